@@ -175,7 +175,9 @@ float VST2_CALL getParameter(AEffect* e, int32_t index) {
 
 [[maybe_unused]] AEffect* create(HostCallback host) {
     if (host(nullptr, kHostVersion, 0, 0, nullptr, 0) == 0) return nullptr;
-    auto* f = new Fixture();
+    // A host cannot close a record with the wrong magic, so that kind keeps a static one.
+    static Fixture unclosable;
+    Fixture* f = FIXTURE_KIND == 2 ? &unclosable : new Fixture();
     std::memset(&f->effect, 0, sizeof f->effect);
     f->host = host;
     for (int p = 0; p < kNumPrograms; ++p) {
