@@ -16,22 +16,27 @@
 // the host (program name, can-do) are read only up to their bound and arrive terminated.
 #pragma once
 
+#include <atomic>
+
 #include "vst2_abi.h"
 
 namespace vst2 {
 
 class AudioEffect;
 
+// Size of the scratch buffer every text operation receives, terminator included. An
+// implementation may write up to kScratchTextSize - 1 characters.
 constexpr int kScratchTextSize = 256;
 
 // ---- 1. AEffEditor ----------------------------------------------------------------------------
 
 // An editor belongs to its effect: constructing one registers it with the effect (which sets the
-// has-editor flag), and the effect deletes it when the effect is deleted.
+// has-editor flag), and the effect deletes it when the effect is deleted. An editor deleted
+// before its effect unregisters itself, so the effect never deletes it twice.
 class AEffEditor {
 public:
     explicit AEffEditor(AudioEffect* effect);
-    virtual ~AEffEditor() = default;
+    virtual ~AEffEditor();
     AEffEditor(const AEffEditor&) = delete;
     AEffEditor& operator=(const AEffEditor&) = delete;
 
@@ -61,12 +66,17 @@ public:
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
 
-    // Virtual operations, in the base's slot order.
+    // Virtual operations, in the base's slot order. Threads and real-time safety:
+    //   setParameter, getParameter   any thread, real-time safe
+    //   process, processReplacing    the audio thread, real-time safe
+    //   program and text operations  any thread, real-time safe (no allocation, no lock)
+    //   setSampleRate .. close       the host's control thread, never during a block
+    // Text operations receive a buffer of kScratchTextSize bytes (see the head of this file).
     virtual void setParameter(int32_t index, float value) { (void)index; (void)value; }
     virtual float getParameter(int32_t index) { (void)index; return 0.0f; }
     virtual void process(float** inputs, float** outputs, int32_t sampleFrames);
     virtual void processReplacing(float** inputs, float** outputs, int32_t sampleFrames);
-    virtual void setProgram(int32_t program) { curProgram = program; }
+    virtual void setProgram(int32_t program) { curProgram.store(program); }
     virtual void setProgramName(char* name) { (void)name; }
     virtual void getProgramName(char* name) { name[0] = 0; }
     virtual void getParameterLabel(int32_t index, char* text) { (void)index; text[0] = 0; }
@@ -80,14 +90,18 @@ public:
     virtual void close() {}
     virtual int32_t getChunk(void** data, bool isPreset) { (void)data; (void)isPreset; return 0; }
 
-    // Dispatcher for every opcode; the static entries of the AEffect record forward here.
+    // Dispatcher for every opcode; the static entries of the AEffect record forward here. Host
+    // arguments are checked here (indices, program numbers, buffer pointers, text bounds) before
+    // any virtual operation sees them.
     virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
     // State and settings.
     AEffect* getAeffect() { return &cEffect; }
-    int32_t getProgram() const { return curProgram; }
-    float getSampleRate() const { return sampleRate; }
-    int32_t getBlockSize() const { return blockSize; }
+    int32_t getProgram() const { return curProgram.load(); }
+    float getSampleRate() const { return sampleRate.load(); }
+    int32_t getBlockSize() const { return blockSize.load(); }
+    int32_t getNumPrograms() const { return numPrograms; }
+    int32_t getNumParams() const { return numParams; }
     AEffEditor* getEditor() const { return editor; }
     void setEditor(AEffEditor* newEditor);  // sets or clears the has-editor flag
     void setNumInputs(int32_t n) { cEffect.numInputs = n; }
@@ -98,9 +112,12 @@ public:
     void canProcessReplacing(bool state = true) { setFlag(kEffectFlagCanReplacing, state); }
     void isSynth(bool state = true) { setFlag(kEffectFlagIsSynth, state); }
 
-    // Host calls.
-    int32_t getMasterVersion();                                // kHostVersion
-    virtual void setParameterAutomated(int32_t index, float value);  // setParameter, then kHostAutomate
+    // Host calls. Any thread; each is one call of the host callback (real-time safe as far as
+    // the host's callback is). Without a host callback they do nothing and answer 0.
+    int32_t getMasterVersion();                                // kHostVersion: the host's answer
+    // Stores through the plug-in's own setParameter, then sends kHostAutomate with index and
+    // value. An index outside 0..numParams-1 is ignored; a non-finite value is sent as 0.
+    virtual void setParameterAutomated(int32_t index, float value);
     void masterIdle();                                         // kHostIdle
 
 protected:
@@ -110,12 +127,23 @@ protected:
 
     AEffect cEffect;
     HostCallback audioMaster;
-    AEffEditor* editor = nullptr;
-    float sampleRate = 44100.0f;
-    int32_t blockSize = 1024;
-    int32_t numPrograms;
+    AEffEditor* editor = nullptr;              // set while constructing; owned
+    std::atomic<float> sampleRate{44100.0f};   // written by the host, read by the audio thread
+    std::atomic<int32_t> blockSize{1024};
+    int32_t numPrograms;                       // fixed at construction, never negative
     int32_t numParams;
-    int32_t curProgram = 0;
+    std::atomic<int32_t> curProgram{0};        // current program; read from any thread
+
+private:
+    // The entries of the AEffect record: they find the object and forward.
+    static intptr_t VST2_CALL dispatchEntry(AEffect* e, int32_t opcode, int32_t index,
+                                            intptr_t value, void* ptr, float opt);
+    static void VST2_CALL processEntry(AEffect* e, float** inputs, float** outputs,
+                                       int32_t sampleFrames);
+    static void VST2_CALL processReplacingEntry(AEffect* e, float** inputs, float** outputs,
+                                                int32_t sampleFrames);
+    static void VST2_CALL setParameterEntry(AEffect* e, int32_t index, float value);
+    static float VST2_CALL getParameterEntry(AEffect* e, int32_t index);
 };
 
 // ---- 3. AudioEffectX --------------------------------------------------------------------------
@@ -124,7 +152,8 @@ class AudioEffectX : public AudioEffect {
 public:
     AudioEffectX(HostCallback host, int32_t numPrograms, int32_t numParams);
 
-    // Extension operations, in slot order.
+    // Extension operations, in slot order. processEvents runs on the audio thread before the
+    // block it belongs to (real-time safe); the others on any thread, without allocating.
     virtual int32_t processEvents(VstEvents* events) { (void)events; return 0; }
     virtual bool canParameterBeAutomated(int32_t index) { (void)index; return true; }
     virtual bool getProgramNameIndexed(int32_t category, int32_t index, char* text);
@@ -141,7 +170,7 @@ public:
 
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
-    // Host calls.
+    // Host calls: true when the host answered non-zero.
     bool wantEvents(int32_t filter = 1);  // kHostWantMidi
     bool beginEdit(int32_t index);        // kHostBeginEdit
     bool endEdit(int32_t index);          // kHostEndEdit
