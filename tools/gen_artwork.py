@@ -92,7 +92,7 @@ P_CORR = (187, 183, 434, 288)
 # colours
 
 ACCENT = (66, 222, 128)             # LEDs, knob rings, logo mark
-ACCENT_DIM = (24, 58, 40)
+ACCENT_DIM = (28, 68, 46)
 BACKDROP = (19, 20, 23)
 PANEL_TOP, PANEL_BOTTOM = (47, 50, 56), (38, 40, 45)
 HEADER_TOP, HEADER_BOTTOM = (33, 35, 40), (25, 26, 30)
@@ -183,6 +183,28 @@ def draw_text(img, text, x, y, f, fill, tracking=0.0, anchor="l"):
         pos += f.getlength(ch) + tracking
 
 
+def draw_text_up(img, text, cx, cy, f, fill, tracking=0.0):
+    """Text turned a quarter to the left (reading upwards), centred on (cx, cy)."""
+    w = int(math.ceil(text_width(text, f, tracking))) + 2
+    asc, desc = f.getmetrics()
+    layer = Image.new("L", (w, asc + desc + 2), 0)
+    pos = 1.0
+    for ch in text:
+        ImageDraw.Draw(layer).text((int(round(pos)), 1), ch, font=f, fill=255)
+        pos += f.getlength(ch) + tracking
+    top, bottom = f.getbbox("H")[1] + 1, asc + 1
+    layer = layer.crop((0, top, w, bottom)).transpose(Image.ROTATE_90)
+    colour = Image.new("RGB", layer.size, fill)
+    img.paste(colour, (int(round(cx - layer.width / 2)), int(round(cy - layer.height / 2))), layer)
+
+
+def groove(img, x0, x1, y):
+    """A horizontal engraved line: dark above, light below."""
+    d = ImageDraw.Draw(img)
+    d.line([(x0, y), (x1 - 1, y)], fill=(26, 28, 31))
+    d.line([(x0, y + 1), (x1 - 1, y + 1)], fill=(58, 62, 68))
+
+
 def bevel_in(img, r, dark=(12, 13, 15), light=(74, 78, 85)):
     """A one-pixel recess around r (outside it): shadow above and left, light below and right."""
     d = ImageDraw.Draw(img)
@@ -264,7 +286,11 @@ def draw_keyboard(img):
                 base = img.getpixel((x, ktop + dy))
                 d.point((x, ktop + dy), fill=mix(base, (40, 40, 42), a))
         for x in range(KB_LEFT, KB_BLACK_RIGHT):
-            d.line([(x, ktop), (x, ktop + 15)], fill=black_key_shade(x))
+            for dy in range(16):
+                # rounded top surface: a soft sheen in the upper rows, darker towards the edge
+                lift = 14 * math.exp(-((dy - 3.5) / 2.6) ** 2) - (6 if dy >= 13 else 0)
+                base = black_key_shade(x)
+                d.point((x, ktop + dy), fill=tuple(max(0, min(255, int(round(v + lift)))) for v in base))
         # A faint sheen along the top and a dark lower edge give the key its volume.
         for x in range(KB_LEFT, KB_BLACK_RIGHT - 2):
             d.point((x, ktop + 15), fill=(3, 3, 4))
@@ -290,37 +316,50 @@ def sharp_sign(c, cx, cy, size, fill):
                     fill=fill)
 
 
-def flat_sign(c, cx, cy, size, fill, bg):
-    """A flat sign centred at (cx, cy), `size` pixels high: a stem and a rounded bowl."""
+def flat_sign(c, cx, cy, size, fill):
+    """A flat sign centred at (cx, cy), `size` pixels high: a stem and a leaf-shaped bowl that
+    closes onto the stem at its foot."""
     h = size
-    stem_x = cx - 0.2 * h
     sw = max(0.9, size * 0.11)
-    c.d.rectangle([c.s(stem_x - sw / 2), c.s(cy - h / 2), c.s(stem_x + sw / 2), c.s(cy + h / 2)],
-                  fill=fill)
-    # Bowl: an outer ellipse minus an inner one, leaning on the stem's lower half.
-    bx0, by0, bx1, by1 = stem_x - sw / 2, cy - 0.02 * h, cx + 0.3 * h, cy + h / 2
-    c.d.ellipse([c.s(bx0 - 0.25 * h), c.s(by0), c.s(bx1), c.s(by1)], fill=fill)
-    c.d.ellipse([c.s(stem_x + sw / 2), c.s(by0 + 0.12 * h), c.s(bx1 - 0.13 * h),
-                 c.s(by1 - 0.1 * h)], fill=bg)
-    c.d.rectangle([c.s(bx0 - 0.26 * h), c.s(by0), c.s(stem_x - sw / 2), c.s(by1)], fill=bg)
+    stem_x = cx - 0.22 * h
+    mask = Image.new("L", c.img.size, 0)
+    md = ImageDraw.Draw(mask)
+    md.rectangle([c.s(stem_x - sw / 2), c.s(cy - h / 2), c.s(stem_x + sw / 2), c.s(cy + h / 2)],
+                 fill=255)
+
+    def bowl(y0, y1, width, value):
+        pts = []
+        for k in range(33):
+            t = k / 32
+            pts.append((stem_x + width * math.sin(math.pi * t) ** 0.7 * (1 - 0.45 * t),
+                        y0 + (y1 - y0) * t))
+        pts.append((stem_x, y1))
+        pts.append((stem_x, y0))
+        md.polygon([(c.s(x), c.s(y)) for x, y in pts], fill=value)
+
+    top, foot = cy - 0.02 * h, cy + h / 2
+    bowl(top, foot, 0.62 * h, 255)
+    bowl(top + 0.16 * h, foot - 0.1 * h, 0.62 * h - 1.7 * sw, 0)
+    md.rectangle([c.s(stem_x - sw / 2), c.s(cy - h / 2), c.s(stem_x + sw / 2), c.s(cy + h / 2)],
+                 fill=255)
+    c.img.paste(Image.new("RGB", c.img.size, fill), (0, 0), mask)
 
 
 def logo_mark(c, x, y, size):
-    """The Cantorix mark: a wandering pitch line snapped onto three steps, in a rounded tile."""
-    c.rrect((x, y, x + size, y + size), size * 0.24, fill=(16, 17, 20), outline=(70, 75, 82),
+    """The Cantorix mark: a wavering pitch line caught on three rising note steps, in a tile."""
+    c.rrect((x, y, x + size, y + size), size * 0.22, fill=(14, 15, 18), outline=(72, 77, 85),
             width=0.5)
-    # the corrected staircase
-    steps = [(0.18, 0.70), (0.42, 0.70), (0.42, 0.50), (0.62, 0.50), (0.62, 0.30), (0.84, 0.30)]
-    pts = [(c.s(x + px * size), c.s(y + py * size)) for px, py in steps]
-    c.d.line(pts, fill=ACCENT, width=c.s(size * 0.09), joint="curve")
-    # the wandering input, thin and dim
+    bar_h = size * 0.11
+    for x0, x1, yc in ((0.13, 0.36, 0.72), (0.39, 0.61, 0.50), (0.64, 0.87, 0.28)):
+        c.rrect((x + x0 * size, y + yc * size - bar_h / 2, x + x1 * size, y + yc * size + bar_h / 2),
+                bar_h / 2, fill=ACCENT)
     wav = []
-    for i in range(41):
-        t = i / 40
-        px = 0.16 + 0.68 * t
-        py = 0.72 - 0.42 * t + 0.07 * math.sin(t * math.pi * 5.0)
+    for i in range(61):
+        t = i / 60
+        px = 0.12 + 0.76 * t
+        py = 0.78 - 0.56 * t + 0.08 * math.sin(t * math.pi * 3.0 + 0.4)
         wav.append((c.s(x + px * size), c.s(y + py * size)))
-    c.d.line(wav, fill=(150, 156, 165), width=c.s(size * 0.035))
+    c.d.line(wav, fill=(205, 210, 218), width=c.s(size * 0.04), joint="curve")
 
 
 def make_panel():
@@ -337,7 +376,7 @@ def make_panel():
     c.rect((KB_LEFT - 1, WHITE_BOUNDS[0] - 1, KB_WHITE_RIGHT + 1, WHITE_BOUNDS[-1] + 1), (4, 4, 5))
     # Meter signs.
     cy = (METER[1] + METER[3]) / 2
-    flat_sign(c, METER[0] - 8.5, cy - 0.5, 11, CAPTION, PANEL_TOP)
+    flat_sign(c, METER[0] - 7.5, cy - 1.5, 12.5, CAPTION)
     sharp_sign(c, METER[2] + 8.5, cy, 10, CAPTION)
     logo_mark(c, 286, 6, 25)
     img = c.result()
@@ -380,9 +419,12 @@ def make_panel():
     for name, black, top in KEYS:
         if not black:
             draw_text(img, name, KB_WHITE_RIGHT + 11, top + 10, small, CAPTION_DIM, 0, "c")
+    draw_text_up(img, "SCALE NOTES", 164, (WHITE_BOUNDS[0] + WHITE_BOUNDS[-1]) / 2, cap,
+                 CAPTION_DIM, 1.2)
+    groove(img, KEY_MENU[0], SCALE1_BUTTON[2], 127)
     # Logo: mark, name, and what it does.
-    draw_text(img, "Cantorix", 317, 9, font(BOLD, 20), (232, 235, 240), 0.2)
-    draw_text(img, "AUTOMATIC PITCH CORRECTION", 318, 29, font(BOLD, 5), CAPTION_DIM, 0.55)
+    draw_text(img, "Cantorix", 317, 7, font(BOLD, 20), (232, 235, 240), 0.2)
+    draw_text(img, "AUTOMATIC PITCH CORRECTION", 318, 27, font(BOLD, 6), CAPTION_DIM, 0.5)
     return img
 
 
@@ -489,6 +531,41 @@ def make_key_leds(panel):
     return out
 
 
+def knob_body(cx, cy, r_body, r_cap):
+    """The knob without its pointer, supersampled, as an RGBA layer of one knob image: a soft
+    drop shadow, a rim lit from above, and a cap with a highlight towards the upper left."""
+    size = (KNOB_W * SS, KNOB_H * SS)
+    layer = Image.new("RGBA", size, (0, 0, 0, 0))
+    shadow = Image.new("RGBA", size, (0, 0, 0, 0))
+    ImageDraw.Draw(shadow).ellipse([(cx - r_body - 0.5) * SS, (cy - r_body + 0.5) * SS,
+                                    (cx + r_body + 0.5) * SS, (cy + r_body + 0.9) * SS],
+                                   fill=(0, 0, 0, 170))
+    layer = Image.alpha_composite(layer, glow(shadow, 0.5))
+    body = Image.new("RGBA", size, (0, 0, 0, 0))
+    hx, hy = cx - 0.35 * r_cap, cy - 0.5 * r_cap
+    for py in range(size[1]):
+        y = (py + 0.5) / SS
+        for px in range(size[0]):
+            x = (px + 0.5) / SS
+            d = math.hypot(x - cx, y - cy)
+            if d > r_body + 1.0 / SS:
+                continue
+            alpha = max(0.0, min(1.0, (r_body - d) * SS + 0.5))
+            if d > r_cap:
+                # rim: lit at the top, dark at the bottom, a fine dark edge outside
+                t = (y - (cy - r_body)) / (2 * r_body)
+                col = mix((118, 124, 133), (26, 28, 32), t)
+                if d > r_body - 0.45:
+                    col = mix(col, (10, 10, 12), 0.6)
+            else:
+                h = math.hypot(x - hx, y - hy) / (1.6 * r_cap)
+                col = mix((84, 89, 97), (38, 40, 45), min(1.0, h))
+                if d > r_cap - 0.5:
+                    col = mix(col, (22, 23, 26), 0.55)
+            body.putpixel((px, py), col + (int(round(255 * alpha)),))
+    return Image.alpha_composite(layer, body)
+
+
 def knob_angle(v):
     """Pointer angle in degrees clockwise from the top for value v in 0..1."""
     return -KNOB_SWEEP / 2 + KNOB_SWEEP * v
@@ -501,6 +578,8 @@ def make_knob_strip(panel, bipolar):
     cx, cy = KNOB_CENTRE
     r_ring, ring_w = 13.6, 2.4
     r_body = 10.0
+    rc = r_body - 1.4
+    body = knob_body(cx, cy, r_body, rc)
     strip = Image.new("RGB", (KNOB_W, KNOB_H * KNOB_IMAGES))
     for i in range(KNOB_IMAGES):
         v = i / (KNOB_IMAGES - 1)
@@ -524,37 +603,16 @@ def make_knob_strip(panel, bipolar):
         elif bipolar:
             # centre detent: a short lit mark so the centre reads as "on"
             c.d.arc(ring_box, -91.5, -88.5, fill=ACCENT, width=c.s(ring_w * 0.8))
-        # body: shadow, rim, cap
-        shadow = Image.new("RGBA", c.img.size, (0, 0, 0, 0))
-        ImageDraw.Draw(shadow).ellipse([c.s(cx - r_body - 0.5), c.s(cy - r_body + 0.5),
-                                        c.s(cx + r_body + 0.5), c.s(cy + r_body + 0.9)],
-                                       fill=(0, 0, 0, 170))
-        c.paste_rgba(glow(shadow, 0.5))
-        rim = Image.new("RGB", c.img.size)
-        rd = ImageDraw.Draw(rim)
-        n = c.s(2 * r_body)
-        y_top = c.s(cy - r_body)
-        for y in range(n + 1):
-            rd.line([(0, y_top + y), (rim.width, y_top + y)], fill=mix((98, 103, 111), (30, 32, 36), y / n))
-        mask = Image.new("L", c.img.size, 0)
-        ImageDraw.Draw(mask).ellipse([c.s(cx - r_body), c.s(cy - r_body), c.s(cx + r_body),
-                                      c.s(cy + r_body)], fill=255)
-        c.img.paste(rim, (0, 0), mask)
-        rc = r_body - 1.3
-        cap = Image.new("RGB", c.img.size)
-        cd = ImageDraw.Draw(cap)
-        for y in range(c.s(2 * rc) + 1):
-            cd.line([(0, c.s(cy - rc) + y), (cap.width, c.s(cy - rc) + y)],
-                    fill=mix((66, 70, 77), (44, 47, 52), y / c.s(2 * rc)))
-        mask = Image.new("L", c.img.size, 0)
-        ImageDraw.Draw(mask).ellipse([c.s(cx - rc), c.s(cy - rc), c.s(cx + rc), c.s(cy + rc)], fill=255)
-        c.img.paste(cap, (0, 0), mask)
+        # body: shadow, bevelled rim, cap (the same in every image)
+        c.paste_rgba(body)
         # pointer
         a = math.radians(knob_angle(v))
         dx, dy = math.sin(a), -math.cos(a)
-        p0 = (c.s(cx + dx * 3.2), c.s(cy + dy * 3.2))
-        p1 = (c.s(cx + dx * (rc - 0.9)), c.s(cy + dy * (rc - 0.9)))
-        c.d.line([p0, p1], fill=(238, 241, 244), width=c.s(1.7))
+        p0 = (c.s(cx + dx * 3.0), c.s(cy + dy * 3.0))
+        p1 = (c.s(cx + dx * (rc - 0.7)), c.s(cy + dy * (rc - 0.7)))
+        c.d.line([(p0[0], p0[1] + SS // 2), (p1[0], p1[1] + SS // 2)], fill=(16, 17, 19),
+                 width=c.s(1.8))
+        c.d.line([p0, p1], fill=(240, 243, 246), width=c.s(1.6))
         image = c.result()
         check_border(image, bg, "knob image %d" % i)
         strip.paste(image, (0, i * KNOB_H))
