@@ -1,0 +1,81 @@
+// PitchCorrectionLogic: turns a tracked pitch into the pitch ratio the shifter applies.
+//
+// On each tracker report (update) it chooses the target note, the nearest allowed note on the
+// calibrated scale or a MIDI note, and the target ratio that moves the voice there by the
+// chosen amount; every sample (tick) it glides the applied ratio toward the target ratio. A
+// change of target note releases the correction for the release time before it engages again;
+// once the glide has converged it locks onto the target ratio.
+//
+// Sections: setup and named parameters; update and tick; outputs and state.
+// Threads: one thread at a time. update(), tick() and setParameter() are real-time safe;
+// init() allocates the AllowedNotes once.
+#pragma once
+
+#include <cmath>
+
+#include "src/ALLOWED_NOTES.h"
+#include "vst/SampleClock.h"
+
+class PitchCorrectionLogic {
+public:
+    static constexpr float kMinRatio = 0.3968f;  // about -16 semitones
+    static constexpr float kMaxRatio = 2.5153f;  // about +16 semitones
+    static constexpr float kLockDistance = 0.00390625f;  // 1/256
+
+    PitchCorrectionLogic() = default;
+    ~PitchCorrectionLogic();
+    PitchCorrectionLogic(const PitchCorrectionLogic&) = delete;
+    PitchCorrectionLogic& operator=(const PitchCorrectionLogic&) = delete;
+
+    // Setup: creates the allowed notes if absent, sets the defaults (440 Hz, 100 %, 30 ms
+    // release and glide, no offsets), the sample rate, then reset.
+    void init(float sampleRate);
+    // Re-derives the release samples and glide coefficient from the stored millisecond values.
+    void setSampleRate(float sampleRate);
+    // Clears running state; parameters and mask survive.
+    void reset();
+    // "calshift", "nqpoffs", "corrsmoothf", "ratio", "note_offset_cent", "allowed_notes";
+    // other names are ignored. Needs init() first.
+    void setParameter(const char* name, float value, float value2);
+    // "corrsmoothf" gives the glide half-life in ms; every other name gives 0.
+    float getParameter(const char* name) const;
+
+    // Chooses the target for a tracked pitch (NoteNumber). midiTarget > 0 is a MIDI note;
+    // 0 or below chooses from the allowed notes.
+    void update(float pitch, float midiTarget);
+
+    // One sample of the glide and of the clock. Real-time safe.
+    void tick() {
+        const float difference = targetRatio - ratio;
+        float step = coefInEffect;
+        if (std::fabs(difference) < kLockDistance) {
+            coefInEffect = 1.0f;
+            step = 1.0f;
+        }
+        ratio = ratio + step * difference;
+        if (SampleClock::atOrAfter(now, engageAt)) engageAt = SampleClock::wrap(now - 1LL);
+        now = SampleClock::next(now);
+    }
+
+    // Output: the applied ratio.
+    float ratio = 1.0f;
+
+    // State, in the order of the logic's data model; public so that tests can inspect it.
+    AllowedNotes* allowedNotes = nullptr;
+    int now = 0;
+    float target = 0.0f;
+    int engageAt = 0;
+    float coefInEffect = 0.0f;
+    bool engaged = false;
+    float targetRatio = 1.0f;
+    float calShift = 0.0f;
+    float calShiftHz = 440.0f;
+    int releaseSamples = 0;
+    float releaseMs = 30.0f;
+    float glideCoef = 1.0f;
+    float glideMs = 30.0f;
+    float amount = 1.0f;
+    float amountPercent = 100.0f;
+    float sampleRate = 44100.0f;
+    float noteOffset[12] = {};
+};
