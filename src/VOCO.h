@@ -1,0 +1,57 @@
+// VoiceCorrector: the voice-correction engine. Takes blocks of mono samples, tracks the pitch of
+// the voice (PitchTracker), decides the correction (PitchCorrectionLogic with its AllowedNotes)
+// and re-pitches the signal (PitchShifter). Configured only through named parameters:
+//   "calshift" (A4 in Hz), "ratio" (amount, %), "nqpoffs" (release, ms), "corrsmoothf" (glide
+//   half-life, ms), "allowed_notes" (12-bit mask), "note_offset_cent" (class, cents),
+//   "tracksmooth" (0..100), "midi_ctrl" (on/off), "midipitch" (MIDI target note, < 0 = none).
+//
+// Threads: one thread at a time (the plug-in's audio thread for process; setParameter may come
+// from wherever the plug-in serialises it). init() allocates and must be called once, before
+// anything else; process(), setParameter(), getParameter(), getPitch() and reset() are
+// real-time safe (no allocation, no locks, no system calls).
+#pragma once
+
+class PitchTracker;
+class PitchCorrectionLogic;
+class PitchShifter;
+
+class VoiceCorrector {
+public:
+    VoiceCorrector();
+    ~VoiceCorrector();
+    VoiceCorrector(const VoiceCorrector&) = delete;
+    VoiceCorrector& operator=(const VoiceCorrector&) = delete;
+
+    // Creates the modules, gives them their defaults at this sample rate (Hz), then reset().
+    void init(float sampleRate);
+    // Recomputes every rate-dependent value from the stored parameters; running state is kept.
+    void setSampleRate(float sampleRate);
+    // Clears running state; parameters, mask and rate survive.
+    void reset();
+    // Runs count samples. A null output writes the result back into input; accumulate adds it to
+    // the output instead of replacing it. Non-finite input samples are taken as silence.
+    void process(float* input, int count, float* output, bool accumulate);
+    // Sets one named parameter; unknown names are ignored.
+    void setParameter(const char* name, float value, float value2);
+    // "corrsmoothf" gives the glide half-life in ms; every other name gives 0.
+    float getParameter(const char* name);
+    // The smoothed tracked pitch as a note number, or 0 while no voice is present.
+    float getPitch();
+
+    // Read access for meters and tests.
+    const PitchTracker* getTracker() const { return tracker; }
+    const PitchCorrectionLogic* getLogic() const { return logic; }
+    const PitchShifter* getShifter() const { return shifter; }
+    // The ratio handed to the shifter for the most recent sample.
+    float getLastRatio() const { return lastRatio; }
+
+private:
+    PitchTracker* tracker;
+    PitchCorrectionLogic* logic;
+    PitchShifter* shifter;
+    bool midiControl;
+    bool updatePending;
+    float midiPitch;
+    float lastRatio;
+    float sampleRate;
+};
