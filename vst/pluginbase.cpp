@@ -126,18 +126,20 @@ void ParamDescriptor::formatDisplay(float value, char* text, size_t size) const 
 
 // ---- 2. ProgramName ---------------------------------------------------------------------------
 
+// The ordering needs no fences: a writer's character stores are release stores after it made the
+// counter odd, so a reader whose acquire load sees one of them also sees the odd counter (or a
+// later one) when it reads the counter again, and retries.
 void ProgramName::beginWrite() {
     uint32_t s = sequence.load(std::memory_order_relaxed);
     for (;;) {
         if ((s & 1u) == 0 &&
-            sequence.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed))
-            break;
+            sequence.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return;
         if (s & 1u) {
             std::this_thread::yield();  // another writer is busy; writers never run on the audio path
             s = sequence.load(std::memory_order_relaxed);
         }
     }
-    std::atomic_thread_fence(std::memory_order_release);
 }
 
 void ProgramName::endWrite() { sequence.fetch_add(1, std::memory_order_release); }
@@ -147,7 +149,7 @@ void ProgramName::set(const char* text) {
     copyText(local, text, kCapacity);
     beginWrite();
     for (int i = 0; i < kCapacity; ++i) {
-        chars[i].store(local[i], std::memory_order_relaxed);
+        chars[i].store(local[i], std::memory_order_release);
         if (local[i] == 0) break;
     }
     endWrite();
@@ -164,12 +166,11 @@ void ProgramName::get(char* out, size_t size) const {
         }
         size_t n = 0;
         while (n + 1 < limit) {
-            const char c = chars[n].load(std::memory_order_relaxed);
+            const char c = chars[n].load(std::memory_order_acquire);
             if (c == 0) break;
             out[n++] = c;
         }
         out[n] = 0;
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence.load(std::memory_order_relaxed) == before) return;
     }
 }

@@ -268,9 +268,13 @@ static_assert(sizeof(AEffect) == (sizeof(void*) == 8 ? 192 : 144), "AEffect size
 
 static_assert(sizeof(VstEvent) == 32, "VstEvent size");
 static_assert(sizeof(VstMidiEvent) == 32, "VstMidiEvent size");
+VST2_CHECK_OFFSET(VstEvent, data, 16, 16);
 VST2_CHECK_OFFSET(VstMidiEvent, deltaFrames, 8, 8);
+VST2_CHECK_OFFSET(VstMidiEvent, noteLength, 16, 16);
+VST2_CHECK_OFFSET(VstMidiEvent, noteOffset, 20, 20);
 VST2_CHECK_OFFSET(VstMidiEvent, midiData, 24, 24);
 VST2_CHECK_OFFSET(VstMidiEvent, detune, 28, 28);
+VST2_CHECK_OFFSET(VstMidiEvent, noteOffVelocity, 29, 29);
 VST2_CHECK_OFFSET(VstEvents, numEvents, 0, 0);
 VST2_CHECK_OFFSET(VstEvents, reserved, 4, 8);
 VST2_CHECK_OFFSET(VstEvents, events, 8, 16);
@@ -279,6 +283,10 @@ VST2_CHECK_OFFSET(VstPinProperties, flags, 64, 64);
 VST2_CHECK_OFFSET(VstPinProperties, arrangementType, 68, 68);
 VST2_CHECK_OFFSET(VstPinProperties, shortLabel, 72, 72);
 static_assert(sizeof(ERect) == 8, "ERect size");
+VST2_CHECK_OFFSET(ERect, left, 2, 2);
+VST2_CHECK_OFFSET(ERect, bottom, 4, 4);
+VST2_CHECK_OFFSET(ERect, right, 6, 6);
+static_assert(sizeof(VstKeyCode) == 8, "VstKeyCode size");
 VST2_CHECK_OFFSET(VstKeyCode, virt, 4, 4);
 VST2_CHECK_OFFSET(VstKeyCode, modifier, 5, 5);
 

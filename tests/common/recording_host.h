@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -33,7 +34,9 @@ struct HostCall {
 
 class RecordingHost {
 public:
-    RecordingHost() : previous(active().exchange(this)) {}
+    // Room for this many calls is reserved up front, so that recording them allocates nothing
+    // (tests that count allocations of the plug-in see none of the host's).
+    explicit RecordingHost(size_t reserved = 1024) : previous(active().exchange(this)) { log.reserve(reserved); }
     ~RecordingHost() {
         RecordingHost* self = this;
         active().compare_exchange_strong(self, previous);
