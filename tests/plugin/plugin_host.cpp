@@ -1,0 +1,159 @@
+// Test harness: dlopen, a recording host callback, and AEffect helpers.
+#include "plugin_host.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+using namespace vst2;
+
+HostRecorder& HostRecorder::get() {
+    static HostRecorder recorder;
+    return recorder;
+}
+
+intptr_t VST2_CALL HostRecorder::callback(AEffect* effect, int32_t opcode, int32_t index,
+                                          intptr_t value, void*, float opt) {
+    HostRecorder& r = get();
+    std::lock_guard<std::mutex> l(r.lock);
+    r.recorded.push_back(HostCall{effect, opcode, index, value, opt});
+    return opcode == kHostVersion ? r.versionAnswer : 0;
+}
+
+void HostRecorder::clear() {
+    std::lock_guard<std::mutex> l(lock);
+    recorded.clear();
+}
+
+std::vector<HostCall> HostRecorder::calls() {
+    std::lock_guard<std::mutex> l(lock);
+    return recorded;
+}
+
+PluginLibrary& PluginLibrary::load(const std::string& path) {
+    static std::map<std::string, std::unique_ptr<PluginLibrary>> loaded;
+    auto& slot = loaded[path];
+    if (!slot) {
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            ADD_FAILURE() << "dlopen " << path << ": " << dlerror();
+            std::abort();
+        }
+        slot.reset(new PluginLibrary(handle));
+    }
+    return *slot;
+}
+
+void* PluginLibrary::symbol(const char* name) const { return dlsym(handle, name); }
+
+EntryProc PluginLibrary::entry() const {
+    void* f = symbol("VSTPluginMain");
+    if (!f) f = symbol("main");
+    return reinterpret_cast<EntryProc>(f);
+}
+
+PluginInstance::PluginInstance(const PluginLibrary& library, float rate, int block) {
+    HostRecorder::get().clear();
+    e = library.entry()(&HostRecorder::callback);
+    if (!e) {
+        ADD_FAILURE() << "the entry point returned no plug-in";
+        std::abort();
+    }
+    dispatch(kEffOpen);
+    dispatch(kEffSetSampleRate, 0, 0, nullptr, rate);
+    dispatch(kEffSetBlockSize, 0, block);
+    dispatch(kEffMainsChanged, 0, 1);
+}
+
+PluginInstance::~PluginInstance() {
+    dispatch(kEffMainsChanged, 0, 0);
+    dispatch(kEffClose);
+}
+
+intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt) const {
+    return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+std::string PluginInstance::text(int32_t opcode, int32_t index) const {
+    char buffer[256] = {};
+    dispatch(opcode, index, 0, buffer);
+    return buffer;
+}
+
+int32_t PluginInstance::canDo(const char* what) const {
+    std::string copy = what;
+    return static_cast<int32_t>(dispatch(kEffCanDo, 0, 0, &copy[0]));
+}
+
+void PluginInstance::sendEvents(const std::vector<VstMidiEvent>& events) {
+    eventStore = events;
+    const size_t header = offsetof(VstEvents, events);
+    eventList.assign(header + sizeof(VstEvent*) * (events.size() + 2), 0);
+    auto* list = reinterpret_cast<VstEvents*>(eventList.data());
+    list->numEvents = static_cast<int32_t>(events.size());
+    auto** pointers = reinterpret_cast<VstEvent**>(eventList.data() + header);
+    for (size_t i = 0; i < eventStore.size(); ++i)
+        pointers[i] = reinterpret_cast<VstEvent*>(&eventStore[i]);
+    dispatch(kEffProcessEvents, 0, 0, list);
+}
+
+void PluginInstance::process(float* const in[2], float* const out[2], int32_t frames,
+                             bool replacing) const {
+    float* ins[2] = {in[0], in[1]};
+    float* outs[2] = {out[0], out[1]};
+    if (replacing)
+        e->processReplacing(e, ins, outs, frames);
+    else
+        e->process(e, ins, outs, frames);
+}
+
+std::vector<float> PluginInstance::render(const std::vector<float>& input, int block) {
+    std::vector<float> result(input.size());
+    std::vector<float> l(block), r(block), ol(block), orr(block);
+    for (size_t pos = 0; pos < input.size(); pos += size_t(block)) {
+        const int n = static_cast<int>(std::min(input.size() - pos, size_t(block)));
+        for (int i = 0; i < n; ++i) l[i] = r[i] = input[pos + size_t(i)];
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {ol.data(), orr.data()};
+        process(in, out, n);
+        for (int i = 0; i < n; ++i) {
+            result[pos + size_t(i)] = ol[i];
+            if (std::memcmp(&ol[i], &orr[i], sizeof(float)) != 0) {
+                ADD_FAILURE() << "left and right differ at frame " << pos + size_t(i);
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+VstMidiEvent midiEvent(int32_t position, unsigned char status, unsigned char data1,
+                       unsigned char data2, signed char detune) {
+    VstMidiEvent m{};
+    m.type = kEventTypeMidi;
+    m.byteSize = sizeof(VstMidiEvent);
+    m.deltaFrames = position;
+    m.midiData[0] = status;
+    m.midiData[1] = data1;
+    m.midiData[2] = data2;
+    m.detune = detune;
+    return m;
+}
+
+std::vector<float> voicedTone(float hz, int frames, float rate) {
+    std::vector<float> x(static_cast<size_t>(frames));
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const double f = hz * (1.0 + 0.004 * std::sin(2.0 * M_PI * 5.0 * i / rate));
+        phase += f / rate;
+        phase -= std::floor(phase);
+        const double p = 2.0 * phase - 1.0;
+        x[size_t(i)] = static_cast<float>(0.4 * (1.0 - p * p) * (p < 0 ? -1.0 : 1.0));
+    }
+    return x;
+}
