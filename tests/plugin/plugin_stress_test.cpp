@@ -23,6 +23,7 @@ TEST_F(ProbeTest, ConcurrentAutomationProgramsAndProcessing) {
     api().setPitch(69.3f);
     std::atomic<bool> stop{false};
     std::atomic<bool> bound{false};
+    std::atomic<int> blocks{0};
 
     std::thread audio([&] {
         api().bindEngineToThisThread();
@@ -35,6 +36,7 @@ TEST_F(ProbeTest, ConcurrentAutomationProgramsAndProcessing) {
                 plugin->sendEvents({midiEvent(b % 300, 0x90, 60 + b % 12, 90),
                                     midiEvent(b % 200, 0xC0, b % 2, 0)});
             plugin->process(in, out, 256);
+            ++blocks;
         }
     });
     while (!bound) std::this_thread::yield();
@@ -49,7 +51,7 @@ TEST_F(ProbeTest, ConcurrentAutomationProgramsAndProcessing) {
     });
 
     std::mt19937 random(99);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 20000 || blocks < 500; ++i) {  // overlap many blocks
         if (i % 500 == 0) plugin->dispatch(kEffSetProgram, 0, random() % 8);
         plugin->set(static_cast<int>(random() % 35), float(random() % 1000) / 999.0f);
     }
