@@ -1,7 +1,7 @@
 // A small VST 2 effect for the host's tests, written directly against the binary interface.
 // Built in several kinds (FIXTURE_KIND):
-//   0 good: 2 in / 2 out, gain by "Gain", five parameters of every display kind, 3 programs,
-//     records the host's calls and events for the tests (fixtureLog)
+//   0 good: 2 in / 2 out, gain by "Gain", parameters of every display kind, 3 programs; records
+//     the host's calls and events for the tests (fixtureLog) and marks each event in its output
 //   1 no entry point: exports neither VSTPluginMain nor main
 //   2 wrong magic in the returned record
 //   3 refuses to start: its entry returns null
@@ -23,6 +23,7 @@ namespace {
 using namespace vst2;
 
 const char* const kOffOn[] = {"off", "on"};
+const char* const kSlots[] = {"#1", "#2"};
 const char* const kScales[] = {"MIDI EFFECT", "CHROMATIC", "MAJOR", "HARMONIC MINOR"};
 const char* const kNotes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -41,6 +42,7 @@ const Param kParams[] = {
     {"Key", "", 2, 0, 11, 0, kNotes},
     {"Drive", "dB", 0, -12, 12, 0, nullptr},
     {"Midi channel", "", 1, 1, 16, 1, nullptr},
+    {"Select scale", "", 2, 0, 1, 0, kSlots},
 };
 constexpr int kNumParams = sizeof(kParams) / sizeof(kParams[0]);
 constexpr int kNumPrograms = 3;
@@ -51,6 +53,9 @@ struct Fixture {
     float values[kNumPrograms][kNumParams];
     char programNames[kNumPrograms][24];
     int program = 0;
+    int pendingDelta[256];  // events of the coming block, marked in its output
+    int pendingNote[256];
+    int pending = 0;
 };
 
 FixtureLog gLog;
@@ -119,6 +124,10 @@ intptr_t VST2_CALL dispatcher(AEffect* e, int32_t op, int32_t index, intptr_t va
             auto* list = static_cast<VstEvents*>(ptr);
             for (int32_t i = 0; i < list->numEvents && gLog.events < kFixtureMaxEvents; ++i) {
                 auto* m = reinterpret_cast<VstMidiEvent*>(eventAt(list, i));
+                if (f->pending < 256) {
+                    f->pendingDelta[f->pending] = m->deltaFrames;
+                    f->pendingNote[f->pending++] = m->midiData[1];
+                }
                 FixtureEvent& rec = gLog.event[gLog.events++];
                 rec.block = gLog.blocks;
                 rec.delta = m->deltaFrames;
@@ -159,6 +168,12 @@ void VST2_CALL processReplacing(AEffect* e, float** in, float** out, int32_t fra
     for (int c = 0; c < 2; ++c) {
         for (int32_t i = 0; i < frames; ++i) out[c][i] = in[c][i] * gain;
     }
+    // Each event of the block shows as 10 + its first data byte on the second output, at its
+    // frame, so that a test reading the rendered file sees where it arrived.
+    for (int i = 0; i < f->pending; ++i) {
+        if (f->pendingDelta[i] >= 0 && f->pendingDelta[i] < frames) out[1][f->pendingDelta[i]] = 10.0f + f->pendingNote[i];
+    }
+    f->pending = 0;
     ++gLog.blocks;
     gLog.frames += frames;
     if (frames > gLog.largestBlock) gLog.largestBlock = frames;

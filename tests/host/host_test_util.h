@@ -1,0 +1,81 @@
+// Helpers of the host's tests: running cantorix as a process, scratch folders, small audio
+// files, and the paths of the fixture plug-ins and of the built Cantorix.so.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+inline std::string fixture(const char* kind) { return std::string(FIXTURE_DIR) + "/fixture-" + kind + ".so"; }
+inline std::string cantorixExe() { return CANTORIX_EXE; }
+inline std::string cantorixSo() { return CANTORIX_SO; }
+inline bool cantorixSoBuilt() { return std::filesystem::exists(CANTORIX_SO); }
+
+// A fresh scratch folder per test.
+inline std::string scratch(const std::string& name) {
+    const std::string dir = std::string(HOST_TEST_TMP) + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct RunResult {
+    int status = -1;  // exit status
+    std::string out, err;
+};
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs cantorix with `args`, capturing standard output and error.
+inline RunResult runCantorix(const std::vector<std::string>& args) {
+    const std::string dir = std::string(HOST_TEST_TMP);
+    std::filesystem::create_directories(dir);
+    const std::string outPath = dir + "/stdout-" + std::to_string(::getpid());
+    const std::string errPath = dir + "/stderr-" + std::to_string(::getpid());
+    std::vector<std::string> argv = {cantorixExe()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> cargv;
+        for (std::string& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    RunResult r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(outPath);
+    r.err = slurp(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return r;
+}
+
+inline std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace hosttest

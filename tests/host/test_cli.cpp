@@ -1,0 +1,205 @@
+// cantorix run as a process: rendering through the fixture plug-in (gain, formats, channels,
+// sample-accurate MIDI, reports), info and analyze, and the one-line errors for bad input with
+// no output file left behind.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/host/host_test_util.h"
+#include "tests/host/smf_builder.h"
+#include "tools/audio_file.h"
+
+using namespace cantorix::tools;
+using hosttest::runCantorix;
+
+namespace {
+
+std::vector<float> ramp(size_t n, float scale, float phase = 0) {
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = scale * std::sin(0.01f * i + phase);
+    return v;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+bool oneLine(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
+
+}  // namespace
+
+TEST(Cli, RendersThroughThePluginKeepingFormatRateAndChannels) {
+    const std::string d = hosttest::scratch("cli-render");
+    const std::vector<float> l = ramp(5000, 0.5f), r = ramp(5000, 0.25f, 1.0f);
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000}, {l, r});
+    const auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", hosttest::fixture("good"),
+                                  "--set", "Gain=50", "--block", "333", "--quiet"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.err, "");
+    const AudioData out = readAudioFile(d + "/out.wav");
+    EXPECT_EQ(out.format.sndfileFormat, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(out.format.sampleRate, 48000);
+    ASSERT_EQ(out.channels.size(), 2u);
+    ASSERT_EQ(out.frames(), 5000);
+    for (size_t i = 0; i < 5000; ++i) {
+        ASSERT_EQ(out.channels[0][i], l[i] * 0.5f) << i;
+        ASSERT_EQ(out.channels[1][i], r[i] * 0.5f) << i;
+    }
+    EXPECT_EQ(hosttest::filesIn(d), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(Cli, MonoInputFeedsBothInputsAndTheOutputTypeFollowsItsName) {
+    const std::string d = hosttest::scratch("cli-mono");
+    const std::vector<float> m = ramp(3000, 0.5f);
+    writeAudioFile(d + "/in.flac", {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050}, {m});
+    const struct {
+        std::vector<std::string> extra;
+        std::string out;
+        int format, channels;
+    } cases[] = {
+        {{}, "same.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
+        {{}, "as.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+        {{}, "as.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1},
+        {{}, "unknown.ext", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
+        {{"--channels", "2"}, "two.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
+    };
+    const AudioData in = readAudioFile(d + "/in.flac");
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"render", d + "/in.flac", d + "/" + c.out, "--plugin",
+                                         hosttest::fixture("good"), "--quiet"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto res = runCantorix(args);
+        ASSERT_EQ(res.status, 0) << c.out << ": " << res.err;
+        const AudioData out = readAudioFile(d + "/" + c.out);
+        EXPECT_EQ(out.format.sndfileFormat, c.format) << c.out;
+        EXPECT_EQ(out.format.sampleRate, 22050) << c.out;
+        ASSERT_EQ(static_cast<int>(out.channels.size()), c.channels) << c.out;
+        for (int ch = 0; ch < c.channels; ++ch) EXPECT_EQ(out.channels[ch], in.channels[0]) << c.out;
+    }
+}
+
+TEST(Cli, MidiFileEventsArriveAtTheirFrame) {
+    const std::string d = hosttest::scratch("cli-midi");
+    const int rate = 44100;
+    writeAudioFile(d + "/silence.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate},
+                   {std::vector<float>(rate, 0.0f), std::vector<float>(rate, 0.0f)});
+    // 100 ticks per quarter at 120 bpm: one tick = 5 ms = 220.5 frames. A tempo change to
+    // 60 bpm at tick 100 (0.5 s) doubles the tick length.
+    hosttest::Track tempo, notes;
+    tempo.tempo(0, 500000).tempo(100, 1000000).end();
+    notes.at(1, {0x90, 60, 100}).at(10, {61, 100}).at(89, {0x80, 62, 0}).at(20, {0x90, 63, 1}).end();
+    writeBytes(d + "/notes.mid", hosttest::smf(1, 100, {tempo, notes}));
+    const auto res = runCantorix({"render", d + "/silence.wav", d + "/out.wav", "--plugin", hosttest::fixture("good"),
+                                  "--midi", d + "/notes.mid", "--block", "100"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("4 MIDI events"), std::string::npos) << res.err;
+    const AudioData out = readAudioFile(d + "/out.wav");
+    std::vector<std::pair<int64_t, int>> marks;
+    for (int64_t i = 0; i < out.frames(); ++i) {
+        if (out.channels[1][i] != 0.0f) marks.push_back({i, static_cast<int>(out.channels[1][i]) - 10});
+    }
+    // Tick 1: 0.005 s; tick 11: 0.055 s; tick 100: 0.5 s; tick 120: 0.5 + 20 * 0.01 s.
+    const std::vector<std::pair<int64_t, int>> expected = {
+        {std::lround(0.005 * rate), 60}, {std::lround(0.055 * rate), 61}, {std::lround(0.5 * rate), 62},
+        {std::lround(0.7 * rate), 63}};
+    EXPECT_EQ(marks, expected);
+}
+
+TEST(Cli, ReportsInfoAndAnalyze) {
+    const std::string d = hosttest::scratch("cli-report");
+    std::vector<float> tone(22050);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * M_PI * 220.0 * i / 22050);
+    writeAudioFile(d + "/tone.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 22050}, {tone});
+    auto res = runCantorix({"render", d + "/tone.wav", d + "/out.wav", "--plugin", hosttest::fixture("good"),
+                            "--set", "Scale#1=MAJOR", "--set", "Key=A", "--report", d + "/r.svg", "--csv",
+                            d + "/r.csv", "--quiet"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    const std::string svg = hosttest::slurp(d + "/r.svg");
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    EXPECT_NE(svg.find("correcting to A MAJOR"), std::string::npos);
+    EXPECT_NE(svg.find(">A3</text>"), std::string::npos);  // 220 Hz, labelled on the grid
+    EXPECT_NE(svg.find("data-name=\"input\""), std::string::npos);
+    EXPECT_NE(svg.find("data-name=\"output\""), std::string::npos);
+    const std::string csv = hosttest::slurp(d + "/r.csv");
+    EXPECT_EQ(csv.rfind("seconds,input_hz,input_note,input_cents,output_hz,output_note,output_cents\n", 0), 0u);
+    EXPECT_NE(csv.find(",220.0"), std::string::npos);  // within 0.1 Hz
+    EXPECT_NE(csv.find(",57.00"), std::string::npos);
+
+    res = runCantorix({"analyze", d + "/tone.wav"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find(",220.0"), std::string::npos);
+
+    res = runCantorix({"info", "--plugin", hosttest::fixture("good")});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("Effect       Fixture"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("Key                    C                  C, C#, D"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("a number from 0 to 100 %"), std::string::npos);
+    EXPECT_NE(res.out.find("    2  Program 3"), std::string::npos);
+}
+
+TEST(Cli, BadInputGivesOneLineAndLeavesNoOutput) {
+    const std::string d = hosttest::scratch("cli-errors");
+    const std::string good = d + "/good.wav";
+    writeAudioFile(good, {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100}, {ramp(1000, 0.1f), ramp(1000, 0.1f)});
+    writeAudioFile(d + "/three.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3, 44100},
+                   {ramp(100, 0.1f), ramp(100, 0.1f), ramp(100, 0.1f)});
+    writeAudioFile(d + "/noframes.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100}, {std::vector<float>()});
+    std::ofstream(d + "/empty.wav").close();
+    std::ofstream(d + "/text.wav") << "this is not audio, just a few words of text\n";
+    writeBytes(d + "/bad.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x00});
+    std::filesystem::create_directories(d + "/folder.wav");
+    const std::vector<std::string> before = hosttest::filesIn(d);
+
+    const std::string fx = hosttest::fixture("good");
+    const std::string out = d + "/out.wav";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"render", d + "/missing.wav", out, "--plugin", fx}, 1, "missing.wav: No such file or directory"},
+        {{"render", d + "/folder.wav", out, "--plugin", fx}, 1, "is a folder"},
+        {{"render", d + "/text.wav", out, "--plugin", fx}, 1, "text.wav: not an audio file that can be read"},
+        {{"render", d + "/empty.wav", out, "--plugin", fx}, 1, "empty.wav: the file is empty"},
+        {{"render", d + "/noframes.wav", out, "--plugin", fx}, 1, "holds no audio"},
+        {{"render", d + "/three.wav", out, "--plugin", fx}, 1, "the input has 3 channels; the plug-in takes mono or 2"},
+        {{"render", good, out, "--plugin", fx, "--channels", "3"}, 1, "cannot write 3 output channels"},
+        {{"render", good, out, "--plugin", fx, "--set", "Colour=red"}, 1, "unknown parameter \"Colour\""},
+        {{"render", good, out, "--plugin", fx, "--set", "Key=H"}, 1, "Key: no value \"H\"; valid values: C, C#"},
+        {{"render", good, out, "--plugin", fx, "--program", "5"}, 1, "program 5 does not exist"},
+        {{"render", good, out, "--plugin", hosttest::fixture("noentry")}, 1, "exports neither VSTPluginMain nor main"},
+        {{"render", good, out, "--plugin", hosttest::fixture("badmagic")}, 1, "wrong magic"},
+        {{"render", good, out, "--plugin", hosttest::fixture("refuse")}, 1, "refused to start"},
+        {{"render", good, out, "--plugin", d + "/text.wav"}, 1, "not a loadable plug-in binary"},
+        {{"render", good, out, "--plugin", d + "/none.so"}, 1, "none.so: No such file"},
+        {{"render", good, out, "--plugin", fx, "--midi", d + "/bad.mid"}, 1, "bad.mid: truncated"},
+        {{"render", good, out, "--plugin", fx, "--midi", good}, 1, "not a Standard MIDI File"},
+        {{"render", good, d + "/no/such/folder/out.wav", "--plugin", fx}, 1, "cannot write in"},
+        {{"render", good, out, "--plugin", fx, "--report", d + "/no/such/r.svg"}, 1, "cannot write in"},
+        {{"render", good, good, "--plugin", fx}, 2, "would overwrite the input"},
+        {{"render", good, out, "--plugin", fx, "--block", "0"}, 2, "--block 0: expected a whole number from 1"},
+        {{"render", good, out, "--plugin", fx, "--block", "12x"}, 2, "--block 12x"},
+        {{"render", good, out, "--frobnicate"}, 2, "unknown option --frobnicate"},
+        {{"render", good}, 2, "render needs an input and an output file"},
+        {{"render", good, out, "--set"}, 2, "--set needs a value"},
+        {{"analyze", d + "/text.wav", "--csv", d + "/a.csv"}, 1, "not an audio file"},
+        {{"analyze", good, "--scale", "NOPE", "--csv", d + "/a.csv"}, 2, "--scale NOPE"},
+        {{"info", "--plugin", hosttest::fixture("refuse")}, 1, "refused to start"},
+        {{"demo", "--plugin", fx, "--out", d + "/demo", "--scale", "LYDIAN"}, 1, "Scale#1: no value \"LYDIAN\""},
+        {{"transmogrify"}, 2, "unknown verb \"transmogrify\""},
+    };
+    for (const auto& c : cases) {
+        const auto res = runCantorix(c.args);
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        EXPECT_EQ(res.status, c.status) << what << "\n" << res.err;
+        EXPECT_TRUE(oneLine(res.err)) << what << "\n" << res.err;
+        EXPECT_NE(res.err.find(c.message), std::string::npos) << what << "\n" << res.err;
+        EXPECT_EQ(hosttest::filesIn(d), before) << what;  // no output, no temporary file
+    }
+}

@@ -1,0 +1,84 @@
+// Audio files through libsndfile: a streaming reader with clear errors for what cannot be read,
+// and a writer that keeps a format (container and sample type) and writes to a temporary name
+// until it is complete.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/output_file.h"
+
+struct sf_private_tag;
+
+namespace cantorix::tools {
+
+// Container and sample encoding, as libsndfile numbers them (major | subtype).
+struct AudioFormat {
+    int sndfileFormat = 0;
+    int channels = 0;
+    int sampleRate = 0;
+};
+
+class AudioReader {
+public:
+    // Opens `path`. Throws std::runtime_error with one line naming the problem: missing,
+    // unreadable, empty, not an audio file, no frames, or a sample rate outside 8..384 kHz.
+    explicit AudioReader(const std::string& path);
+    ~AudioReader();
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    const AudioFormat& format() const { return format_; }
+    int channels() const { return format_.channels; }
+    int sampleRate() const { return format_.sampleRate; }
+    int64_t frames() const { return frames_; }
+    // Reads up to `frames` interleaved frames; returns how many were read (0 at the end).
+    int64_t read(float* interleaved, int64_t frames);
+
+private:
+    std::string path_;
+    sf_private_tag* file_ = nullptr;
+    AudioFormat format_;
+    int64_t frames_ = 0;
+};
+
+class AudioWriter {
+public:
+    // Writes `format` to `path` (through a temporary file). Throws std::runtime_error when the
+    // format cannot hold the channels or rate, or the folder cannot be written.
+    AudioWriter(const std::string& path, const AudioFormat& format);
+    ~AudioWriter();
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    void write(const float* interleaved, int64_t frames);
+    // Completes the file under its temporary name (reports errors of the last writes).
+    void finish();
+    // Finishes the file and gives it its name; without commit() nothing is left behind.
+    void commit();
+
+private:
+    std::string path_;
+    std::unique_ptr<OutputFile> out_;
+    sf_private_tag* file_ = nullptr;
+};
+
+// The output format for `outPath`: the container its extension names (.wav, .flac, .aif/.aiff),
+// else the input's; the input's sample type when the container can hold it, else 24-bit PCM.
+AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input, int channels,
+                            int sampleRate);
+
+// Reads a whole file into one buffer per channel (tests and the analyzer).
+struct AudioData {
+    AudioFormat format;
+    std::vector<std::vector<float>> channels;
+    int64_t frames() const { return channels.empty() ? 0 : static_cast<int64_t>(channels[0].size()); }
+};
+AudioData readAudioFile(const std::string& path);
+// Writes planar channels as a file of the given container (e.g. 32-bit float WAV).
+void writeAudioFile(const std::string& path, const AudioFormat& format,
+                    const std::vector<std::vector<float>>& channels);
+
+}  // namespace cantorix::tools

@@ -1,0 +1,38 @@
+// A reader of Standard MIDI Files (format 0 and 1): the channel messages of every track, merged
+// in time order, with tick times turned into seconds through the file's tempo map.
+// Every read is bounded by the file's own chunk lengths; a damaged file gives one clear error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cantorix::tools {
+
+struct MidiMessage {
+    double seconds = 0;  // from the start of the file
+    uint8_t status = 0;  // channel message status 0x80..0xEF
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;   // 0 for messages with one data byte
+};
+
+struct MidiFile {
+    int format = 0;
+    int tracks = 0;
+    std::vector<MidiMessage> messages;  // in time order; equal times keep track and file order
+};
+
+// Parses the bytes of a file; `name` is used in error messages. Throws std::runtime_error.
+MidiFile parseMidiFile(const std::vector<uint8_t>& bytes, const std::string& name);
+// Reads and parses a file (at most 64 MiB).
+MidiFile readMidiFile(const std::string& path);
+
+// A message placed on the sample clock of a render.
+struct TimedMidi {
+    int64_t frame;
+    uint8_t status, data1, data2;
+};
+// Frames at `sampleRate`, rounded to the nearest frame.
+std::vector<TimedMidi> toFrames(const MidiFile& file, double sampleRate);
+
+}  // namespace cantorix::tools

@@ -1,0 +1,122 @@
+// Rendering an audio file through a plug-in, block by block.
+#include "tools/renderer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tools/audio_file.h"
+#include "tools/host/event_list.h"
+#include "tools/progress.h"
+
+namespace cantorix::tools {
+
+std::atomic<bool> gInterrupted{false};
+
+void checkChannels(const host::PluginInstance& plugin, int fileChannels, int outputChannels) {
+    const int ins = plugin.numInputs(), outs = plugin.numOutputs();
+    if (fileChannels != 1 && fileChannels != ins) {
+        throw host::HostError("the input has " + std::to_string(fileChannels) +
+                              " channels; the plug-in takes mono or " + std::to_string(ins) +
+                              (ins == 1 ? " channel" : " channels"));
+    }
+    if (outs < 1) throw host::HostError("the plug-in has no audio outputs");
+    const int wanted = outputChannels > 0 ? outputChannels : fileChannels;
+    if (wanted > outs) {
+        throw host::HostError("cannot write " + std::to_string(wanted) +
+                              " output channels; the plug-in has " + std::to_string(outs));
+    }
+}
+
+RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
+    AudioReader reader(job.input);
+    const int inCh = reader.channels();
+    checkChannels(plugin, inCh, job.outputChannels);
+    const int outCh = job.outputChannels > 0 ? job.outputChannels : std::min(inCh, plugin.numOutputs());
+    const int block = job.blockSize;
+    const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, reader.sampleRate());
+    auto writer = std::make_unique<AudioWriter>(job.output, outFormat);
+
+    // Files are read and written in chunks of whole blocks (about 64k frames), so that the
+    // plug-in's block size does not set the number of system calls.
+    const int blocksPerChunk = std::max(1, 65536 / block);
+    const int64_t chunk = static_cast<int64_t>(blocksPerChunk) * block;
+
+    const int ins = std::max(1, plugin.numInputs());
+    const int outs = plugin.numOutputs();
+    std::vector<std::vector<float>> inBufs(static_cast<size_t>(ins), std::vector<float>(block));
+    std::vector<std::vector<float>> outBufs(static_cast<size_t>(outs), std::vector<float>(block));
+    std::vector<float*> inPtrs, outPtrs;
+    for (auto& b : inBufs) inPtrs.push_back(b.data());
+    for (auto& b : outBufs) outPtrs.push_back(b.data());
+    std::vector<float> chunkIn(static_cast<size_t>(chunk) * inCh);
+    std::vector<float> chunkOut(static_cast<size_t>(chunk) * outCh);
+
+    RenderResult result;
+    result.sampleRate = reader.sampleRate();
+    if (job.keepMono) {
+        result.inputMono.reserve(static_cast<size_t>(reader.frames()));
+        result.outputMono.reserve(static_cast<size_t>(reader.frames()));
+    }
+
+    plugin.setSampleRate(static_cast<float>(reader.sampleRate()));
+    plugin.setBlockSize(block);
+    plugin.resume();
+
+    host::EventList events;
+    size_t nextEvent = 0;
+    ProgressBar bar("rendering", reader.frames(), job.progress);
+    int64_t position = 0;
+    for (;;) {
+        if (gInterrupted.load()) throw std::runtime_error("interrupted");
+        const int64_t got = reader.read(chunkIn.data(), chunk);
+        if (got <= 0) break;
+        for (int64_t at = 0; at < got; at += block) {
+            const int frames = static_cast<int>(std::min<int64_t>(block, got - at));
+            const float* src = chunkIn.data() + at * inCh;
+            for (int c = 0; c < ins; ++c) {
+                float* dst = inPtrs[static_cast<size_t>(c)];
+                const int from = inCh == 1 ? 0 : c;
+                for (int i = 0; i < frames; ++i) dst[i] = src[i * inCh + from];
+            }
+            // Events that fall into this block, at their offset in it.
+            events.clear();
+            while (nextEvent < job.midi.size() && job.midi[nextEvent].frame < position + frames) {
+                const TimedMidi& m = job.midi[nextEvent++];
+                const int64_t delta = std::max<int64_t>(0, m.frame - position);
+                events.addMidi(static_cast<int32_t>(delta), m.status, m.data1, m.data2);
+            }
+            if (!events.empty()) {
+                plugin.processEvents(events.list());
+                result.midiEvents += static_cast<int64_t>(events.size());
+            }
+            plugin.process(inPtrs.data(), outPtrs.data(), frames);
+
+            float* dst = chunkOut.data() + at * outCh;
+            for (int c = 0; c < outCh; ++c) {
+                const float* out = outPtrs[static_cast<size_t>(c)];
+                for (int i = 0; i < frames; ++i) dst[i * outCh + c] = out[i];
+            }
+            position += frames;
+        }
+        writer->write(chunkOut.data(), got);
+        if (job.keepMono) {
+            for (int64_t i = 0; i < got; ++i) {
+                float a = 0, b = 0;
+                for (int c = 0; c < inCh; ++c) a += chunkIn[static_cast<size_t>(i * inCh + c)];
+                for (int c = 0; c < outCh; ++c) b += chunkOut[static_cast<size_t>(i * outCh + c)];
+                result.inputMono.push_back(a / inCh);
+                result.outputMono.push_back(b / outCh);
+            }
+        }
+        bar.update(position);
+    }
+    bar.finish();
+    plugin.suspend();
+    writer->finish();
+    if (job.commitOutput) writer->commit();
+    else result.writer = std::move(writer);
+    result.frames = position;
+    return result;
+}
+
+}  // namespace cantorix::tools
