@@ -152,7 +152,8 @@ public:
                 case Button5: frame.wheel(where, -1.0f, mods); break;
                 default: break;
                 }
-                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+                // Keys are wanted while a text field is being edited or a list is open.
+                if (frame.getFocusView() != nullptr || frame.getPopup() != nullptr) takeFocus();
                 break;
             }
             case ButtonRelease: {
@@ -195,6 +196,14 @@ public:
     }
 
 private:
+    // Only a viewable window may take the focus (anything else is an X error, which the default
+    // handler answers by ending the process).
+    void takeFocus() {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+
     uint32_t convert(uint32_t p) const {
         if (redShift == 16 && greenShift == 8 && blueShift == 0 && redBits == 8 && greenBits == 8 &&
             blueBits == 8)
