@@ -250,6 +250,20 @@ TEST(Processing, LongBlocksEqualShortBlocksWithEventsAtTheSamePositions) {
     EXPECT_EQ(longBlocks.text(kEffGetParamDisplay, 0), "87");  // 110/127 of 100
 }
 
+// Hosts often process in place (the output buffers are the input buffers), also with blocks
+// longer than the plug-in's internal piece.
+TEST(Processing, InPlaceBuffersGiveTheSameResult) {
+    const int frames = 10000;
+    const std::vector<float> tone = voicedTone(247.0f, frames);
+    PluginInstance separate(cantorix());
+    PluginInstance inPlace(cantorix());
+    const std::vector<float> expected = separate.render(tone, frames);
+    std::vector<float> l(tone), r(tone);
+    float* io[2] = {l.data(), r.data()};
+    inPlace.process(io, io, frames);
+    for (int i = 0; i < frames; ++i) ASSERT_TRUE(l[i] == expected[i] && r[i] == expected[i]) << i;
+}
+
 // Whatever bytes and positions a host sends, nothing reads out of bounds or crashes (this runs
 // under the address and undefined-behaviour sanitizers too), and the output stays finite.
 TEST(BadInput, MidiWithAnyBytesAndPositions) {
