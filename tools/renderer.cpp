@@ -7,6 +7,7 @@
 #include "tools/audio_file.h"
 #include "tools/host/event_list.h"
 #include "tools/progress.h"
+#include "tools/resampler.h"
 
 namespace cantorix::tools {
 
@@ -33,7 +34,11 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     checkChannels(plugin, inCh, job.outputChannels);
     const int outCh = job.outputChannels > 0 ? job.outputChannels : std::min(inCh, plugin.numOutputs());
     const int block = job.blockSize;
-    const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, reader.sampleRate());
+    const int rate = job.sampleRate > 0 ? job.sampleRate : reader.sampleRate();
+    std::unique_ptr<Resampler> resampler;
+    if (rate != reader.sampleRate()) resampler = std::make_unique<Resampler>(reader, rate);
+    const int64_t totalFrames = resampler ? resampler->frames() : reader.frames();
+    const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, rate);
     auto writer = std::make_unique<AudioWriter>(job.output, outFormat);
 
     // Files are read and written in chunks of whole blocks (about 64k frames), so that the
@@ -52,23 +57,23 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     std::vector<float> chunkOut(static_cast<size_t>(chunk) * outCh);
 
     RenderResult result;
-    result.sampleRate = reader.sampleRate();
+    result.sampleRate = rate;
     if (job.keepMono) {
-        result.inputMono.reserve(static_cast<size_t>(reader.frames()));
-        result.outputMono.reserve(static_cast<size_t>(reader.frames()));
+        result.inputMono.reserve(static_cast<size_t>(totalFrames));
+        result.outputMono.reserve(static_cast<size_t>(totalFrames));
     }
 
-    plugin.setSampleRate(static_cast<float>(reader.sampleRate()));
+    plugin.setSampleRate(static_cast<float>(rate));
     plugin.setBlockSize(block);
     plugin.resume();
 
     host::EventList events;
     size_t nextEvent = 0;
-    ProgressBar bar("rendering", reader.frames(), job.progress);
+    ProgressBar bar("rendering", totalFrames, job.progress);
     int64_t position = 0;
     for (;;) {
         if (gInterrupted.load()) throw std::runtime_error("interrupted");
-        const int64_t got = reader.read(chunkIn.data(), chunk);
+        const int64_t got = resampler ? resampler->read(chunkIn.data(), chunk) : reader.read(chunkIn.data(), chunk);
         if (got <= 0) break;
         for (int64_t at = 0; at < got; at += block) {
             const int frames = static_cast<int>(std::min<int64_t>(block, got - at));

@@ -1,6 +1,9 @@
 // Rendering an audio file through a plug-in, block by block, as a host's audio thread does:
 // the block's MIDI events through effProcessEvents, then processReplacing.
 //
+// Rate: the plug-in runs at the file's rate, or at the rate asked for, to which the input is
+// converted (the output is then written at that rate).
+//
 // Channels: a mono file feeds every input of the plug-in; otherwise the file must have as many
 // channels as the plug-in has inputs. The output has the input's channel count (the first
 // outputs of the plug-in) unless another count is asked for.
@@ -22,6 +25,7 @@ struct RenderJob {
     std::string input;
     std::string output;
     int blockSize = 512;
+    int sampleRate = 0;              // 0: the file's; otherwise the input is converted to it
     int outputChannels = 0;          // 0: as many as the input has
     std::vector<TimedMidi> midi;     // on the render's sample clock, in time order
     bool keepMono = false;           // keep mono mixes of input and output (for reports)

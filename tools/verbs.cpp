@@ -46,6 +46,8 @@ const char* usageText() {
            "      --program N        select program N first\n"
            "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately\n"
            "      --block N          frames per block (default 512)\n"
+           "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
+           "                         and the output written at it (default: the input's rate)\n"
            "      --channels N       output channels (default: as many as the input has)\n"
            "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
            "      --csv FILE.csv     the same pitch curves as numbers\n"
@@ -57,7 +59,8 @@ const char* usageText() {
            "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
            "                         (default ./cantorix-demo)\n"
            "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
-           "      --rate HZ          sample rate of the synthesised phrase (default 44100)\n"
+           "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
+           "                         or IN's rate)\n"
            "\n"
            "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
            "  render and demo also take --set, --program and --block.\n";
@@ -178,7 +181,7 @@ const char* const kOutputColor = "#1a6fc4";
 
 int verbRender(const std::vector<std::string>& raw) {
     const CliArgs args(raw,
-                       join({"--set", "--program", "--midi", "--block", "--channels", "--report", "--csv"},
+                       join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv"},
                             kCommonValues),
                        kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
@@ -191,6 +194,7 @@ int verbRender(const std::vector<std::string>& raw) {
     job.output = args.positional()[1];
     job.blockSize = blockSizeOf(args);
     job.outputChannels = static_cast<int>(args.integer("--channels", 0, 1, 64));
+    job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));
     job.keepMono = args.has("--report") || args.has("--csv");
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
     requireOutputDiffers(job.input, job.output);
@@ -205,7 +209,7 @@ int verbRender(const std::vector<std::string>& raw) {
     host::PluginInstance& plugin = *loaded.plugin;
     checkChannels(plugin, probe.channels(), job.outputChannels);
     applyPluginSettings(plugin, args, false);
-    if (args.has("--midi")) job.midi = toFrames(midi, probe.sampleRate());
+    if (args.has("--midi")) job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
 
     ReportFiles reports(args);
     // The audio file is completed last, so that a failure anywhere leaves no output at all.
@@ -397,6 +401,7 @@ int verbDemo(const std::vector<std::string>& raw) {
     job.input = inPath;
     job.output = outPath;
     job.blockSize = blockSizeOf(args);
+    job.sampleRate = args.has("--rate") ? rate : 0;
     job.keepMono = true;
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
     const RenderResult result = renderFile(plugin, job);

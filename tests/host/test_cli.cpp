@@ -83,6 +83,23 @@ TEST(Cli, MonoInputFeedsBothInputsAndTheOutputTypeFollowsItsName) {
     }
 }
 
+TEST(Cli, AnotherRateConvertsTheInput) {
+    const std::string d = hosttest::scratch("cli-rate");
+    std::vector<float> tone(22050);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * M_PI * 330.0 * i / 22050);
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 22050}, {tone});
+    const auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", hosttest::fixture("good"),
+                                  "--rate", "48000", "--quiet"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    const AudioData out = readAudioFile(d + "/out.wav");
+    EXPECT_EQ(out.format.sampleRate, 48000);
+    EXPECT_NEAR(static_cast<double>(out.frames()), 48000.0, 2.0);
+    // Still a 330 Hz tone: count rising zero crossings in the middle second's half.
+    int crossings = 0;
+    for (int64_t i = 12000; i < 36000; ++i) crossings += out.channels[0][i - 1] < 0 && out.channels[0][i] >= 0;
+    EXPECT_NEAR(crossings, 165, 1);
+}
+
 TEST(Cli, MidiFileEventsArriveAtTheirFrame) {
     const std::string d = hosttest::scratch("cli-midi");
     const int rate = 44100;
@@ -184,6 +201,7 @@ TEST(Cli, BadInputGivesOneLineAndLeavesNoOutput) {
         {{"render", good, good, "--plugin", fx}, 2, "would overwrite the input"},
         {{"render", good, out, "--plugin", fx, "--block", "0"}, 2, "--block 0: expected a whole number from 1"},
         {{"render", good, out, "--plugin", fx, "--block", "12x"}, 2, "--block 12x"},
+        {{"render", good, out, "--plugin", fx, "--rate", "1000"}, 2, "--rate 1000: expected a whole number from 8000"},
         {{"render", good, out, "--frobnicate"}, 2, "unknown option --frobnicate"},
         {{"render", good}, 2, "render needs an input and an output file"},
         {{"render", good, out, "--set"}, 2, "--set needs a value"},
