@@ -40,12 +40,20 @@ void AEffGUIEditor::draw(vst2::ERect* area) {
     frame->present();
 }
 
-bool AEffGUIEditor::beginEdit(int32_t index) {
+// Controls whose tags are not parameters of the effect (the editor's own buttons and fields)
+// send no gesture: a host is told only about parameters it knows.
+static vst2::AudioEffectX* gestureTarget(vst2::AudioEffect* effect, int32_t index) {
     auto* extended = dynamic_cast<vst2::AudioEffectX*>(effect);
-    return extended != nullptr && extended->beginEdit(index);
+    if (extended == nullptr || index < 0 || index >= extended->getAeffect()->numParams) return nullptr;
+    return extended;
+}
+
+bool AEffGUIEditor::beginEdit(int32_t index) {
+    vst2::AudioEffectX* target = gestureTarget(effect, index);
+    return target != nullptr && target->beginEdit(index);
 }
 
 bool AEffGUIEditor::endEdit(int32_t index) {
-    auto* extended = dynamic_cast<vst2::AudioEffectX*>(effect);
-    return extended != nullptr && extended->endEdit(index);
+    vst2::AudioEffectX* target = gestureTarget(effect, index);
+    return target != nullptr && target->endEdit(index);
 }

@@ -40,7 +40,8 @@ public:
     // Redraws the whole frame now.
     virtual void draw(vst2::ERect* rect);
 
-    // Edit gestures of the host for parameter `index` (false without an extended effect).
+    // Edit gestures of the host for parameter `index`; false, and nothing sent, without an
+    // extended effect or when index is not one of its parameters.
     virtual bool beginEdit(int32_t index);
     virtual bool endEdit(int32_t index);
 

@@ -29,13 +29,13 @@ CFrame::CFrame(const CRect& rect, void* parentWindow, AEffGUIEditor* editor)
 }
 
 CFrame::~CFrame() {
+    backend.reset();  // the window goes first: no system event reaches a half-deleted frame
     popup.reset();
     focusView = nullptr;  // closing the window drops an unfinished text entry
     mouseView = nullptr;
     for (CView* view : views) delete view;
     views.clear();
     if (background != nullptr) background->forget();
-    backend.reset();
 }
 
 const char* CFrame::getBackendName() const { return backend ? backend->name() : "headless"; }

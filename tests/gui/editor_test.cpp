@@ -108,6 +108,14 @@ TEST_F(EditorTest, DragsAreBracketedByEditGestures) {
     EXPECT_EQ(host.count(vst2::kHostBeginEdit), 2);
     EXPECT_EQ(host.count(vst2::kHostEndEdit), 2);
     EXPECT_EQ(editor->knob->getValue(), 0.5f);
+
+    // A control whose tag is no parameter of the effect (4 here) tells the host nothing.
+    auto* own = new COnOffButton(CRect(150, 60, 170, 80), &editor->listener, 35, nullptr);
+    frame->addView(own);
+    click(*frame, CPoint(160, 70));
+    EXPECT_EQ(own->getValue(), 1.0f);
+    EXPECT_EQ(host.count(vst2::kHostBeginEdit), 2);
+    EXPECT_EQ(host.count(vst2::kHostEndEdit), 2);
 }
 
 TEST_F(EditorTest, CircularKnobModeFollowsTheAngle) {
