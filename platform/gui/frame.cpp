@@ -23,6 +23,7 @@ CFrame::CFrame(const CRect& rect, void* parentWindow, AEffGUIEditor* editor)
       parentWindow(parentWindow),
       editor(editor),
       pixels(size_t(size.width()) * size_t(size.height()), 0),
+      shown(pixels.size(), 0),
       context(pixels.data(), size.width(), size.height()) {
     invalid = size;
     backend = createWindowBackend(*this, parentWindow, size.width(), size.height());
@@ -132,8 +133,37 @@ bool CFrame::updateDirty() {
 
 void CFrame::present() {
     if (damage.isEmpty()) return;
-    if (backend) backend->present(pixels.data(), size.width(), size.height(), damage);
+    const CRect area = damage;
     damage = CRect();
+    // The bounding box of the pixels that differ from what is shown.
+    CRect changed;
+    const size_t w = size_t(size.width());
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* now = pixels.data() + size_t(y) * w;
+        uint32_t* was = shown.data() + size_t(y) * w;
+        int first = -1, last = -1;
+        for (int x = area.left; x < area.right; ++x) {
+            if (now[x] == was[x]) continue;
+            if (first < 0) first = x;
+            last = x;
+            was[x] = now[x];
+        }
+        if (first >= 0) changed = changed.unite(CRect(first, y, last + 1, y + 1));
+    }
+    if (changed.isEmpty()) return;
+    lastPresented = changed;
+    ++presentCount;
+    if (backend) backend->present(pixels.data(), size.width(), size.height(), changed);
+}
+
+void CFrame::repaint(const CRect& rect) {
+    updateDirty();
+    present();
+    const CRect area = rect.intersect(size);
+    if (area.isEmpty()) return;
+    lastPresented = area;
+    ++presentCount;
+    if (backend) backend->present(pixels.data(), size.width(), size.height(), area);
 }
 
 void CFrame::idle() {

@@ -72,8 +72,14 @@ public:
     // Draws what is dirty, presents the changed area, and pumps the backend's queued input.
     // Called by the editor's idle.
     void idle();
-    // Hands the changed area to the backend.
+    // Hands the pixels that changed since they were last shown to the backend: the drawn area
+    // shrunk to the pixels that differ, nothing at all when none does.
     void present();
+    // Shows `area` again whatever changed (the system lost the window's contents).
+    void repaint(const CRect& area);
+    // The area of the last hand-over to the backend and how many there were (for tests).
+    CRect getLastPresented() const { return lastPresented; }
+    int getPresentCount() const { return presentCount; }
 
     // ---- input entry points (backends and tests); points in frame pixels
     void mouseDown(const CPoint& where, int buttons);
@@ -111,6 +117,7 @@ private:
     void* parentWindow;
     AEffGUIEditor* editor;
     std::vector<uint32_t> pixels;
+    std::vector<uint32_t> shown;  // the pixels as last handed to the backend
     CDrawContext context;
     CBitmap* background = nullptr;
     std::vector<CView*> views;
@@ -119,6 +126,8 @@ private:
     std::unique_ptr<CPopupList> popup;
     CRect invalid;  // areas to draw
     CRect damage;   // drawn, not yet presented
+    CRect lastPresented;
+    int presentCount = 0;
     bool simulatedShift = false;
     bool simulatedControl = false;
     std::unique_ptr<WindowBackend> backend;

@@ -152,6 +152,7 @@ private:
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
             frame.updateDirty();
+            frame.present();
             blit(dc, frame.getPixels(),
                  CRect(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
             EndPaint(hwnd, &ps);

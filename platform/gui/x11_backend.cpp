@@ -135,11 +135,7 @@ public:
             XNextEvent(display, &event);
             switch (event.type) {
             case Expose:
-                if (event.xexpose.count == 0) {
-                    frame.redraw();
-                    frame.updateDirty();
-                    frame.present();
-                }
+                if (event.xexpose.count == 0) frame.repaint(frame.getViewSize());
                 break;
             case ButtonPress: {
                 const CPoint where(event.xbutton.x, event.xbutton.y);

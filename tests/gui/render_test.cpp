@@ -2,6 +2,7 @@
 // the frame's dirty redraw.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "gui_test_support.h"
@@ -168,4 +169,26 @@ TEST(FrameDrawing, RedrawsOnlyDirtyViewsOverTheBackground) {
     EXPECT_NE(f.frame.getPixel(60, 55), 0xABCDEFu);
     blot->forget();
     back->forget();
+}
+
+TEST(FrameDrawing, PresentsOnlyPixelsThatChanged) {
+    FrameFixture f;
+    auto* display = new CParamDisplay(CRect(50, 50, 90, 62));
+    display->setStringConvert([](float value, char* text) { std::strcpy(text, value > 5 ? "B" : "A"); });
+    f.frame.addView(display);
+    f.frame.idle();
+    EXPECT_EQ(f.frame.getPresentCount(), 1);
+    display->setValue(2);  // dirty, but draws the same "A": nothing to show
+    f.frame.idle();
+    EXPECT_FALSE(display->isDirty());
+    EXPECT_EQ(f.frame.getPresentCount(), 1);
+    display->setValue(7);  // "B": only the glyph's pixels, inside the display
+    f.frame.idle();
+    EXPECT_EQ(f.frame.getPresentCount(), 2);
+    const CRect shown = f.frame.getLastPresented();
+    EXPECT_EQ(shown.intersect(display->getViewSize()), shown);
+    EXPECT_LT(shown.width(), 10);
+    f.frame.repaint(f.frame.getViewSize());  // the system lost the window's contents
+    EXPECT_EQ(f.frame.getPresentCount(), 3);
+    EXPECT_EQ(f.frame.getLastPresented(), f.frame.getViewSize());
 }
