@@ -57,7 +57,7 @@ public:
     void resume() override;
 
     static constexpr float kMinSampleRate = 8000.0f;
-    static constexpr float kMaxSampleRate = 200000.0f;
+    static constexpr float kMaxSampleRate = 384000.0f;
     // The mono buffer holds this many frames; longer blocks are processed in pieces of it.
     static constexpr int kMaxPiece = 4096;
 

@@ -250,6 +250,21 @@ TEST(Processing, LongBlocksEqualShortBlocksWithEventsAtTheSamePositions) {
     EXPECT_EQ(longBlocks.text(kEffGetParamDisplay, 0), "87");  // 110/127 of 100
 }
 
+// Every rate a host may run at, from 8 kHz to 384 kHz, processes a voice with finite output
+// (the sanitizer builds run this too: no splice or period may leave the delay line).
+TEST(Processing, EveryHostRateFrom8To384KilohertzGivesFiniteOutput) {
+    for (float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f, 352800.0f, 384000.0f}) {
+        PluginInstance p(cantorix(), rate, 4096);
+        const std::vector<float> out = p.render(voicedTone(196.0f, 40000, rate), 4096);
+        float peak = 0;
+        for (float y : out) {
+            ASSERT_TRUE(std::isfinite(y)) << rate;
+            peak = std::max(peak, std::fabs(y));
+        }
+        EXPECT_GT(peak, 0.05f) << rate;
+    }
+}
+
 // Hosts often process in place (the output buffers are the input buffers), also with blocks
 // longer than the plug-in's internal piece.
 TEST(Processing, InPlaceBuffersGiveTheSameResult) {

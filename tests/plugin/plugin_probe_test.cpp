@@ -195,7 +195,7 @@ TEST_F(Routing, ModulationWheelAndProgramChangeAreStoredAndShown) {
 
 TEST_F(Routing, SampleRatesOutsideTheServedRangeAreRefused) {
     const float refused[] = {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(), 1e9f, 250000.0f, 7999.0f};
+                             std::numeric_limits<float>::infinity(), 1e9f, 384001.0f, 7999.0f};
     block();
     take();
     for (float rate : refused) {
@@ -203,7 +203,7 @@ TEST_F(Routing, SampleRatesOutsideTheServedRangeAreRefused) {
         block();
         EXPECT_EQ(takeSettings(), std::vector<std::string>{}) << rate;
     }
-    for (float rate : {48000.0f, 8000.0f, 200000.0f, 96000.0f}) {
+    for (float rate : {48000.0f, 8000.0f, 192000.0f, 384000.0f, 96000.0f}) {
         plugin->dispatch(kEffSetSampleRate, 0, 0, nullptr, rate);
         block();
         EXPECT_EQ(takeSettings(), std::vector<std::string>{"rate " + std::to_string(int(rate))});
