@@ -117,6 +117,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     }
     bar.finish();
     plugin.suspend();
+    result.midiAfterEnd = static_cast<int64_t>(job.midi.size() - nextEvent);
     writer->finish();
     if (job.commitOutput) writer->commit();
     else result.writer = std::move(writer);

@@ -23,7 +23,7 @@ Resampler::Resampler(AudioReader& reader, int rate)
                                  std::to_string(rate) + " Hz");
     }
     int error = 0;
-    state_ = reinterpret_cast<SRC_STATE_tag*>(src_new(SRC_SINC_BEST_QUALITY, channels_, &error));
+    state_ = reinterpret_cast<SRC_STATE_tag*>(src_new(SRC_SINC_MEDIUM_QUALITY, channels_, &error));
     if (state_ == nullptr) throw std::runtime_error(std::string("sample-rate converter: ") + src_strerror(error));
 }
 

@@ -1,4 +1,4 @@
-// Streaming sample-rate conversion of an audio file's frames (libsamplerate, best sinc
+// Streaming sample-rate conversion of an audio file's frames (libsamplerate, medium sinc
 // quality), so that a render can run the plug-in at another rate than the file's.
 #pragma once
 

@@ -232,9 +232,15 @@ int verbRender(const std::vector<std::string>& raw) {
     result.writer->commit();
     reports.commit();
     if (!quiet(args)) {
+        std::string midiNote;
+        if (args.has("--midi")) {
+            midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";
+            if (result.midiAfterEnd > 0) {
+                midiNote += " (" + std::to_string(result.midiAfterEnd) + " after the end of the audio, not played)";
+            }
+        }
         std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", job.output.c_str(),
-                     static_cast<long long>(result.frames), result.sampleRate,
-                     args.has("--midi") ? (", " + std::to_string(result.midiEvents) + " MIDI events").c_str() : "");
+                     static_cast<long long>(result.frames), result.sampleRate, midiNote.c_str());
     }
     return 0;
 }
@@ -392,6 +398,7 @@ int verbDemo(const std::vector<std::string>& raw) {
         writeAudioFile(inPath, {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, rate}, {voice});
     } else {
         const AudioData given = readAudioFile(args.positional()[0]);
+        checkChannels(plugin, static_cast<int>(given.channels.size()), 0);
         writeAudioFile(inPath, {SF_FORMAT_WAV | SF_FORMAT_PCM_24, static_cast<int>(given.channels.size()),
                                 given.format.sampleRate},
                        given.channels);

@@ -101,9 +101,9 @@ intptr_t VST2_CALL PluginInstance::hostCallback(vst2::AEffect* effect, int32_t o
         case vst2::kHostEndEdit:
             return 1;
         case kHostGetSampleRate:
-            return state != nullptr ? static_cast<intptr_t>(state->sampleRate) : 0;
+            return state != nullptr ? static_cast<intptr_t>(state->sampleRate.load()) : 0;
         case kHostGetBlockSize:
-            return state != nullptr ? state->blockSize : 0;
+            return state != nullptr ? state->blockSize.load() : 0;
         case kHostGetVendorString:
             copyText(ptr, "Cantorix", vst2::kVendorTextSize);
             return 1;

@@ -7,10 +7,11 @@
 //      host makes (open, rate, block size, resume, events + processReplacing, suspend, close)
 //      and bounded reads of the plug-in's texts
 //
-// Threads: a PluginInstance is driven from one thread at a time; the host callback only reads
-// the instance's settings and counts automation calls.
+// Threads: a PluginInstance is driven from one thread at a time; the host callback, which a
+// plug-in may call from any thread, only reads and writes the atomic HostState.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -58,12 +59,13 @@ private:
 
 // ---- 3. The instance -----------------------------------------------------------------------------
 
-// What a plug-in learns from and tells the host while it runs.
+// What a plug-in learns from and tells the host while it runs. A plug-in may call back from
+// threads of its own, so every field is atomic.
 struct HostState {
-    float sampleRate = 44100.0f;
-    int32_t blockSize = 1024;
-    bool wantsMidi = false;     // the plug-in asked for MIDI (host opcode 6)
-    int64_t automations = 0;    // automate calls received (host opcode 0)
+    std::atomic<float> sampleRate{44100.0f};
+    std::atomic<int32_t> blockSize{1024};
+    std::atomic<bool> wantsMidi{false};     // the plug-in asked for MIDI (host opcode 6)
+    std::atomic<int64_t> automations{0};    // automate calls received (host opcode 0)
 };
 
 class PluginInstance {
