@@ -10,6 +10,7 @@
 
 #include "tools/cli_args.h"
 #include "tools/renderer.h"
+#include "tools/validate/validate_cli.h"
 #include "tools/verbs.h"
 
 namespace {
@@ -41,11 +42,12 @@ int main(int argc, char** argv) {
         if (verb == "info") return verbInfo(args);
         if (verb == "analyze") return verbAnalyze(args);
         if (verb == "demo") return verbDemo(args);
+        if (verb == "validate") return cantorix::validate::verbValidate(args);
         if (verb == "--help" || verb == "-h" || verb == "help") {
             std::fputs(usageText(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo; --help lists them)\n",
+        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate; --help lists them)\n",
                      verb.c_str());
         return 2;
     } catch (const UsageError& e) {

@@ -61,6 +61,8 @@ const char* usageText() {
            "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
            "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
            "                         or IN's rate)\n"
+           "  validate          the validation battery on the plug-in binary (validate --help)\n"
+           "      --strictness 1..10, --seed N, --test NAME\n"
            "\n"
            "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
            "  render and demo also take --set, --program and --block.\n";

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,6 +17,7 @@
 
 #include "tools/validate/rig.h"
 #include "tools/validate/validator.h"
+#include "tools/validate/worker.h"
 
 namespace cantorix::validate {
 
@@ -104,7 +104,7 @@ void idleFor(host::PluginInstance& p, HostWindow& w, int idles) {
     for (int i = 0; i < idles; ++i) {
         w.pump();
         p.dispatch(vst2::kEffEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sleepMicroseconds(5000);
     }
 }
 
@@ -144,14 +144,14 @@ void testEditor(Context& cx) {
     // The audio thread processes for the whole test.
     std::atomic<bool> stop{false};
     std::atomic<bool> dirty{false};
-    std::thread audio([&] {
+    Worker audio([&] {
         AudioRig rig(*p, block);
         SignalGenerator voice(SignalKind::Voice, 44100.0, 5);
         while (!stop.load()) {
             rig.fill(voice, block);
             p->process(rig.in(), rig.out(), block);
             if (rig.scan(block).nonFinite > 0) dirty.store(true);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            sleepMicroseconds(500);
         }
     });
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tools/validate/rig.h"
 #include "tools/validate/validator.h"
+#include "tools/validate/worker.h"
 
 namespace cantorix::validate {
 
@@ -234,7 +234,7 @@ void testThreads(Context& cx) {
     std::atomic<int64_t> automationCalls{0}, guiCalls{0};
     std::atomic<int> outOfRange{-1};
 
-    std::thread automation([&] {
+    Worker automation([&] {
         size_t k = 0;
         while (!stop.load(std::memory_order_relaxed)) {
             if (n > 0) {
@@ -246,13 +246,13 @@ void testThreads(Context& cx) {
             if (programs > 1 && k % 97 == 0) p->setProgram(static_cast<int32_t>(k / 97 % programs));
             ++k;
             automationCalls.fetch_add(1, std::memory_order_relaxed);
-            if (k % 64 == 0) std::this_thread::yield();
+            if (k % 64 == 0) yieldThread();
         }
         // The last word: one program and one value, which must stick.
         if (programs > 1) p->setProgram(finalProgram);
         if (n > 0) p->setParameter(finalParam, finalValue);
     });
-    std::thread gui([&] {
+    Worker gui([&] {
         int k = 0;
         while (!stop.load(std::memory_order_relaxed)) {
             if (n > 0) {
@@ -266,7 +266,7 @@ void testThreads(Context& cx) {
             if (k % 50 == 0) setProgramName(*p, "gui " + std::to_string(k));
             ++k;
             guiCalls.fetch_add(1, std::memory_order_relaxed);
-            if (k % 16 == 0) std::this_thread::yield();
+            if (k % 16 == 0) yieldThread();
         }
     });
 

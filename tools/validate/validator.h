@@ -23,6 +23,12 @@
 
 #include "tools/host/plugin_host.h"
 
+#if defined(__MINGW32__)
+#define CANTORIX_PRINTF_FORMAT __attribute__((format(gnu_printf, 2, 3)))
+#else
+#define CANTORIX_PRINTF_FORMAT __attribute__((format(printf, 2, 3)))
+#endif
+
 namespace cantorix::validate {
 
 // ---- 1. Options -----------------------------------------------------------------------------------
@@ -60,9 +66,9 @@ public:
     std::unique_ptr<host::PluginInstance> create();
 
     // Records a failure (printf format); the test goes on, so one run shows all it finds.
-    void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void fail(const char* format, ...) CANTORIX_PRINTF_FORMAT;
     // A line of information printed under the test's result.
-    void note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void note(const char* format, ...) CANTORIX_PRINTF_FORMAT;
     // Ends the test as skipped (a pass that says why nothing was checked).
     void skip(const std::string& why) { skipped_ = why; }
 
