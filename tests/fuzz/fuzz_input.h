@@ -3,6 +3,7 @@
 // in), and the block that checks the plug-in's output after every step.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,10 @@ public:
     bool empty() const { return pos_ >= size_; }
     size_t left() const { return size_ - pos_; }
     void bytes(void* out, size_t n) {
-        auto* o = static_cast<uint8_t*>(out);
-        for (size_t i = 0; i < n; ++i) o[i] = pos_ < size_ ? data_[pos_++] : 0;
+        const size_t have = std::min(n, size_ - pos_);
+        if (have > 0) std::memcpy(out, data_ + pos_, have);
+        if (have < n) std::memset(static_cast<uint8_t*>(out) + have, 0, n - have);
+        pos_ += have;
     }
     template <typename T>
     T take() {
