@@ -53,7 +53,7 @@ PitchCorrectorWithEditor::PitchCorrectorWithEditor(vst2::HostCallback audioMaste
     meter.setSampleRate(44100.0f);
 #ifdef CANTORIX_WITH_EDITOR
     // Registers itself as this plug-in's editor (sets the has-editor flag); the base deletes it.
-    new CorrectorEditor(this);
+    new CorrectorEditor(this, &mailbox);
 #endif
     shownPitchClass = shownCents = 1e10f;
     calibrationOffset = calibrationFromProgram();
