@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -113,9 +115,12 @@ protected:
         click(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         ASSERT_EQ(frame()->getPopup(), nullptr);
     }
-    // Types text into a field and commits it with Return.
+    // Clicks a field, erases its text, types new text and commits it with Return.
     void type(int order, const char* text) {
         clickView(order);
+        vst2::VstKeyCode back{};
+        back.virt = vst2::kVKeyBack;
+        for (int i = 0; i < 8; ++i) frame()->keyDown(back);
         for (const char* c = text; *c; ++c) {
             vst2::VstKeyCode k{};
             k.character = *c;
@@ -147,9 +152,58 @@ protected:
         return mask;
     }
 
+    // Audio thread's part, played by the test: one block through processReplacing, with the
+    // MIDI events handed over first. hz > 0: a voiced tone (a few harmonics) continuing from the
+    // previous block; 0: silence.
+    void processBlock(int frames, float hz, const std::vector<vst2::VstMidiEvent>& midi = {}) {
+        if (!midi.empty()) {
+            std::vector<unsigned char> list(offsetof(vst2::VstEvents, events) +
+                                            sizeof(vst2::VstEvent*) * (midi.size() + 2));
+            auto* events = reinterpret_cast<vst2::VstEvents*>(list.data());
+            events->numEvents = int32_t(midi.size());
+            auto** pointers = reinterpret_cast<vst2::VstEvent**>(list.data() +
+                                                                offsetof(vst2::VstEvents, events));
+            std::vector<vst2::VstMidiEvent> copy = midi;
+            for (size_t i = 0; i < copy.size(); ++i) pointers[i] = reinterpret_cast<vst2::VstEvent*>(&copy[i]);
+            dispatch(vst2::kEffProcessEvents, 0, 0, events);
+            runBlock(frames, hz);
+            return;
+        }
+        runBlock(frames, hz);
+    }
+    static vst2::VstMidiEvent noteOn(int position, int note) {
+        vst2::VstMidiEvent m{};
+        m.type = vst2::kEventTypeMidi;
+        m.byteSize = sizeof(vst2::VstMidiEvent);
+        m.deltaFrames = position;
+        m.midiData[0] = 0x90;
+        m.midiData[1] = static_cast<unsigned char>(note);
+        m.midiData[2] = 100;
+        return m;
+    }
+
     RecordingHost host;
     std::unique_ptr<PitchCorrectorWithEditor> plugin;
     CorrectorEditor* editor = nullptr;
+
+private:
+    void runBlock(int frames, float hz) {
+        const size_t n = static_cast<size_t>(frames);
+        std::vector<float> left(n), right(n), outL(n), outR(n);
+        for (int i = 0; i < frames; ++i) {
+            float v = 0.0f;
+            if (hz > 0.0f) {
+                for (int h = 1; h <= 4; ++h)
+                    v += 0.3f / float(h) * std::sin(2.0 * M_PI * hz * h * double(phaseFrames) / 44100.0);
+            }
+            ++phaseFrames;
+            left[size_t(i)] = right[size_t(i)] = v;
+        }
+        float* in[2] = {left.data(), right.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        plugin->getAeffect()->processReplacing(plugin->getAeffect(), in, out, frames);
+    }
+    long phaseFrames = 0;
 };
 
 // Compares pixels with tests/editor/golden/NAME.png; on a mismatch writes the actual image to
