@@ -1,6 +1,6 @@
 // Whole-process throughput of the cantorix host: a 60-second mono 44.1 kHz voice file (16-bit
 // WAV, made once) rendered end to end by starting `cantorix render` (file reading and writing,
-// loading the plug-in, every block), timed on the wall clock. The counter x_realtime is how
+// loading the plug-in, every block), timed on the wall clock; each run writes a new file. The counter x_realtime is how
 // many times faster than real time the whole run is.
 //   Cantorix      the built Cantorix.so
 //   ThirdParty    DISTRHO's 3 Band EQ from Debian
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ const std::string& inputFile() {
         std::vector<float> voice(static_cast<size_t>(kSeconds * kRate));
         for (size_t i = 0; i < voice.size(); ++i) voice[i] = phrase[i % phrase.size()];
         cantorix::tools::writeAudioFile(dir + "/voice60.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate}, {voice});
+        static const std::string folder = dir;
+        std::atexit([] { std::filesystem::remove_all(folder); });
         return dir + "/voice60.wav";
     }();
     return path;
@@ -59,6 +62,11 @@ void renderWith(benchmark::State& state, const std::string& plugin) {
     const std::string in = inputFile();
     const std::string out = std::filesystem::path(in).parent_path() / "out.wav";
     for (auto _ : state) {
+        // Each run writes a new file, as a user rendering a take does (renaming over an old
+        // file makes the file system flush the new one first).
+        state.PauseTiming();
+        std::filesystem::remove(out);
+        state.ResumeTiming();
         if (runHost({CANTORIX_EXE, "render", in, out, "--plugin", plugin, "--quiet"}) != 0) {
             state.SkipWithError("cantorix render failed");
             return;

@@ -86,8 +86,10 @@ void readTrack(Cursor c, int track, std::vector<TickEvent>& out) {
         tick += c.vlq();
         uint8_t first = c.byte();
         TickEvent ev{tick, track, out.size(), false, 0, {}};
-        if (first == 0xFF) {  // meta event; cancels running status
-            running = 0;
+        // Meta and system-exclusive events end running status by the file format's rule; files
+        // that go on using it after them are common, and reading them so misreads no valid file,
+        // so running status is kept across both.
+        if (first == 0xFF) {  // meta event
             const uint8_t type = c.byte();
             const uint32_t len = c.vlq();
             const uint8_t* data = c.take(len);
@@ -101,8 +103,7 @@ void readTrack(Cursor c, int track, std::vector<TickEvent>& out) {
             }
             continue;
         }
-        if (first == 0xF0 || first == 0xF7) {  // system exclusive; cancels running status
-            running = 0;
+        if (first == 0xF0 || first == 0xF7) {  // system exclusive
             c.take(c.vlq());
             continue;
         }

@@ -210,7 +210,7 @@ int verbRender(const std::vector<std::string>& raw) {
     loadPlugin(loaded, args);
     host::PluginInstance& plugin = *loaded.plugin;
     checkChannels(plugin, probe.channels(), job.outputChannels);
-    applyPluginSettings(plugin, args, false);
+    applyPluginSettings(plugin, args, !quiet(args));
     if (args.has("--midi")) job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
 
     ReportFiles reports(args);
