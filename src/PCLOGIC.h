@@ -46,13 +46,17 @@ public:
 
     // One sample of the glide and of the clock. Real-time safe.
     void tick() {
-        const float difference = targetRatio - ratio;
-        float step = coefInEffect;
-        if (std::fabs(difference) < kLockDistance) {
-            coefInEffect = 1.0f;
-            step = 1.0f;
+        if (ratio == targetRatio) {
+            coefInEffect = 1.0f;  // converged: the step below would change nothing
+        } else {
+            const float difference = targetRatio - ratio;
+            float step = coefInEffect;
+            if (std::fabs(difference) < kLockDistance) {
+                coefInEffect = 1.0f;
+                step = 1.0f;
+            }
+            ratio = ratio + step * difference;
         }
-        ratio = ratio + step * difference;
         if (SampleClock::atOrAfter(now, engageAt)) engageAt = SampleClock::wrap(now - 1LL);
         now = SampleClock::next(now);
     }

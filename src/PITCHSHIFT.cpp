@@ -2,7 +2,6 @@
 #include "src/PITCHSHIFT.h"
 
 void PitchShifter::init(float sampleRate) {
-    if (!buffer) buffer.reset(new float[kRingSize]);
     setSampleRate(sampleRate);
     reset();
 }
@@ -15,19 +14,15 @@ void PitchShifter::setSampleRate(float sampleRate) {
 }
 
 void PitchShifter::reset() {
-    jump = defaultJump;
-    ratio = 1.0f;
-    activeRatio = 1.0f;
-    activeJump = defaultJump;
-    fadeStep = 0;
+    Running r = load();
+    setJump(r, defaultJump);
+    r.ratio = 1.0f;
+    r.activeRatio = 1.0f;
+    r.activeJump = defaultJump;
+    r.activeLagLimit = r.lagLimit;
+    r.fadeStep = 0;
+    r.writeIndex = kInitialDelay;
+    r.readPos = 0.0;
+    store(r);
     for (int i = 0; i < kRingSize; ++i) buffer[i] = 0.0f;
-    writeIndex = kInitialDelay;
-    readPos = 0.0;
-}
-
-void PitchShifter::setPeriod(float p) {
-    if (!(p > 0.625f && p <= kMaxSplice)) return;
-    float d = p;
-    while (d < kMinSplice) d = d + p;
-    jump = ratio < 1.0f ? -d : d;
 }

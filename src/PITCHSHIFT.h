@@ -3,12 +3,11 @@
 // (faster) or too far behind it (slower) it is moved by a splice of whole pitch periods, hidden
 // under a 64-sample linear crossfade.
 //
-// Threads: one thread at a time. tick(), setRatio() and setPeriod() are real-time safe;
-// init() allocates the ring once.
+// Threads: one thread at a time. tick(), setRatio() and setPeriod() are real-time safe. The
+// ring lives inside the object (16 KiB), so the engine allocates it when it creates the shifter.
 #pragma once
 
 #include <cmath>
-#include <memory>
 
 class PitchShifter {
 public:
@@ -26,66 +25,123 @@ public:
     PitchShifter(const PitchShifter&) = delete;
     PitchShifter& operator=(const PitchShifter&) = delete;
 
-    // Setup: allocates the ring (once), sets the rate, reset.
+    // Setup: sets the rate, then reset.
     void init(float sampleRate);
     // The default splice: 20 ms, at most kMaxSplice. Nothing else changes.
     void setSampleRate(float sampleRate);
     // Empties the ring and restores the 300-sample delay at ratio 1.
     void reset();
     // Derives the splice from a pitch period: its smallest multiple of at least 101 samples.
-    // Periods outside (0.625, kMaxSplice] are ignored.
-    void setPeriod(float p);
+    // Periods outside (0.625, kMaxSplice] are ignored. Real-time safe.
+    void setPeriod(float p) {
+        Running r = load();
+        periodOn(r, p);
+        store(r);
+    }
 
     // Stores the ratio and orients the splice: backward when faster, forward when slower, the
     // default splice at exactly 1. Real-time safe.
-    void setRatio(float r) {
-        ratio = r;
-        if (r < 1.0f) {
-            if (jump > 0.0f) jump = -jump;
-        } else if (r > 1.0f) {
-            if (jump < 0.0f) jump = -jump;
-        } else {
-            jump = defaultJump;
-        }
+    void setRatio(float ratioNow) {
+        Running r = load();
+        ratioOn(r, ratioNow);
+        store(r);
     }
 
     // One sample in, one out. Real-time safe.
     float tick(float x) {
-        buffer[writeIndex] = x;
-        writeIndex = (writeIndex + 1) & kRingMask;
+        Running r = load();
+        const float y = tickOn(r, x);
+        store(r);
+        return y;
+    }
 
-        const int i = static_cast<int>(readPos) & kRingMask;  // readPos >= 0: truncation is floor
-        const float y = read(i, static_cast<float>(readPos - static_cast<int>(readPos)));
-        const int dist = (writeIndex - i) & kRingMask;
-        const bool fade = (activeRatio > 1.0f && dist < 101) ||
-                          (activeRatio < 1.0f &&
-                           static_cast<float>(dist) > static_cast<float>(kLagMargin) - std::floor(activeJump));
+    // Block processing: load() copies out the state that every sample reads and writes;
+    // periodOn(), ratioOn() and tickOn() do on it exactly what setPeriod(), setRatio() and tick()
+    // do; store() puts it back. Between load() and store() the object's copy is stale; a
+    // caller's loop keeps the copy in registers. Real-time safe.
+    struct Running {
+        float jump, lagLimit, ratio, activeRatio, activeJump, activeLagLimit;
+        int fadeStep, writeIndex;
+        double readPos;
+    };
+    Running load() const {
+        return Running{jump, lagLimit, ratio, activeRatio, activeJump, activeLagLimit,
+                       fadeStep, writeIndex, readPos};
+    }
+    void store(const Running& r) {
+        jump = r.jump;
+        lagLimit = r.lagLimit;
+        ratio = r.ratio;
+        activeRatio = r.activeRatio;
+        activeJump = r.activeJump;
+        activeLagLimit = r.activeLagLimit;
+        fadeStep = r.fadeStep;
+        writeIndex = r.writeIndex;
+        readPos = r.readPos;
+    }
+
+    // The lag beyond which a slower reader splices, 10 - floor(jump), is kept with every change
+    // of jump so that the per-sample work needs no rounding call.
+    static void setJump(Running& r, float j) {
+        r.jump = j;
+        r.lagLimit = static_cast<float>(kLagMargin) - std::floor(j);
+    }
+
+    static void periodOn(Running& r, float p) {
+        if (!(p > 0.625f && p <= kMaxSplice)) return;
+        float d = p;
+        while (d < kMinSplice) d = d + p;
+        setJump(r, r.ratio < 1.0f ? -d : d);
+    }
+
+    void ratioOn(Running& r, float ratioNow) const {
+        r.ratio = ratioNow;
+        if (ratioNow < 1.0f) {
+            if (r.jump > 0.0f) setJump(r, -r.jump);
+        } else if (ratioNow > 1.0f) {
+            if (r.jump < 0.0f) setJump(r, -r.jump);
+        } else if (r.jump != defaultJump) {
+            setJump(r, defaultJump);
+        }
+    }
+
+    float tickOn(Running& r, float x) {
+        buffer[r.writeIndex] = x;
+        r.writeIndex = (r.writeIndex + 1) & kRingMask;
+
+        const int whole = static_cast<int>(r.readPos);  // readPos >= 0: truncation is floor
+        const int i = whole & kRingMask;
+        const float y = read(i, static_cast<float>(r.readPos - whole));
+        const int dist = (r.writeIndex - i) & kRingMask;
+        const bool fade = (r.activeRatio > 1.0f && dist < 101) ||
+                          (r.activeRatio < 1.0f && static_cast<float>(dist) > r.activeLagLimit);
         float out;
         if (!fade) {
-            activeJump = jump;
-            activeRatio = ratio;
+            r.activeJump = r.jump;
+            r.activeLagLimit = r.lagLimit;
+            r.activeRatio = r.ratio;
             out = y;
         } else {
-            double p2 = readPos - static_cast<double>(activeJump);
+            double p2 = r.readPos - static_cast<double>(r.activeJump);
             if (p2 < 0.0)
                 p2 += kRingSize;
             else if (p2 >= kRingSize)
                 p2 -= kRingSize;
-            const int i2 = static_cast<int>(p2) & kRingMask;
-            const float y2 = read(i2, static_cast<float>(p2 - static_cast<int>(p2)));
-            const int k = fadeStep;
+            const int whole2 = static_cast<int>(p2);
+            const float y2 = read(whole2 & kRingMask, static_cast<float>(p2 - whole2));
+            const int k = r.fadeStep;
             out = (static_cast<float>(k) * y2 + static_cast<float>(kFadeLength - k) * y) /
                   static_cast<float>(kFadeLength);
-            if (++fadeStep == kFadeLength) {
-                fadeStep = 0;
-                readPos = p2;  // the splice is done
+            if (++r.fadeStep == kFadeLength) {
+                r.fadeStep = 0;
+                r.readPos = p2;  // the splice is done
             }
         }
-        readPos += activeRatio;
-        if (readPos >= kRingSize)
-            readPos -= kRingSize;
-        else if (readPos < 0.0)
-            readPos += kRingSize;
+        r.readPos += r.activeRatio;
+        if (r.readPos >= kRingSize)
+            r.readPos -= kRingSize;
+        else if (r.readPos < 0.0)
+            r.readPos += kRingSize;
         return out;
     }
 
@@ -96,7 +152,7 @@ public:
     float activeRatio = 1.0f;  // latched for the current stretch of output
     float activeJump = 0.0f;   // latched with it
     int fadeStep = 0;          // position inside a running crossfade
-    std::unique_ptr<float[]> buffer;
+    float buffer[kRingSize];  // the delay line, allocated with the shifter
     int writeIndex = kInitialDelay;
     double readPos = 0.0;
 
@@ -104,4 +160,7 @@ private:
     float read(int i, float fraction) const {
         return (1.0f - fraction) * buffer[i] + fraction * buffer[(i + 1) & kRingMask];
     }
+
+    float lagLimit = 0.0f;
+    float activeLagLimit = 0.0f;
 };

@@ -75,28 +75,41 @@ void VoiceCorrector::process(float* input, int count, float* output, bool accumu
     PitchTracker& t = *tracker;
     PitchCorrectionLogic& l = *logic;
     PitchShifter& s = *shifter;
+    // The tracker's and the shifter's per-sample state stays in locals (registers) for the
+    // whole block; only the rare crossing processing touches the objects.
+    PitchTracker::Running tr = t.load();
+    PitchShifter::Running sr = s.load();
+    bool pending = updatePending;
+    float ratioApplied = lastRatio;
+    const bool midi = midiControl;
+    const float midiNote = midiPitch;
+    const bool noteTarget = !midi || midiNote > 0.0f;  // the logic is consulted
+    const bool noteHeld = !midi || midiNote >= 0.0f;   // its ratio applies (0 counts as held)
     for (int i = 0; i < count; ++i) {
         float x = input[i];
         if (!std::isfinite(x)) x = 0.0f;  // a broken sample is silence, not a poisoned filter
 
-        const bool changed = t.tick(x);
-        if (changed || updatePending) {
-            updatePending = false;
-            if (!t.unvoiced && (!midiControl || midiPitch > 0.0f)) {
-                l.update(t.pitch, midiControl ? midiPitch : 0.0f);
-                if (changed) s.setPeriod(t.period);
+        const bool changed = t.step(tr, x);
+        if (changed || pending) {
+            pending = false;
+            if (!tr.unvoiced && noteTarget) {
+                l.update(t.pitch, midi ? midiNote : 0.0f);
+                if (changed) s.periodOn(sr, t.period);
             }
         }
         l.tick();
-        const float r = (!t.unvoiced && (!midiControl || midiPitch >= 0.0f)) ? l.ratio : 1.0f;
-        lastRatio = r;
-        s.setRatio(r);
-        const float y = s.tick(x);
+        ratioApplied = (!tr.unvoiced && noteHeld) ? l.ratio : 1.0f;
+        s.ratioOn(sr, ratioApplied);
+        const float y = s.tickOn(sr, x);
         if (accumulate)
             out[i] += y;
         else
             out[i] = y;
     }
+    t.store(tr);
+    s.store(sr);
+    updatePending = pending;
+    lastRatio = ratioApplied;
 }
 
 void VoiceCorrector::setParameter(const char* name, float value, float value2) {

@@ -32,6 +32,17 @@ public:
         return y;
     }
 
+    // flushDenormals() followed by tick(x), provided y2 is already 0 or normal (as it is whenever
+    // the filter runs only through this call after reset(), or after flushDenormals()): y2 then
+    // is the flushed y1 of the previous sample, so only y1 needs the test. Real-time safe.
+    float flushAndTick(float x) {
+        const float f1 = std::fabs(y1) < FLT_MIN ? 0.0f : y1;
+        const float y = a1 * f1 - a2 * y2 + gain * x;
+        y2 = f1;
+        y1 = y;
+        return y;
+    }
+
     // Sets each state value whose magnitude lies below the smallest normal float to 0, so that a
     // decaying state never sinks into slow denormal arithmetic.
     void flushDenormals() {

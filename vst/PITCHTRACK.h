@@ -47,27 +47,69 @@ public:
     // One input sample. True when a new period was accepted or `unvoiced` changed.
     // Real-time safe.
     bool tick(float x) {
-        filterA.flushDenormals();
-        filterB.flushDenormals();
-        const float y = filterB.tick(filterA.tick(x));
-        runningSum += y;
+        Running r = load();
+        const bool changed = step(r, x);
+        store(r);
+        return changed;
+    }
+
+    // Block processing: load() copies out the state that every sample reads and writes, step()
+    // runs one sample on it exactly as tick() does, store() puts it back. Between load() and
+    // store() the object's copy of that state is stale (its other fields stay current); a
+    // caller's loop keeps the copy in registers. Real-time safe.
+    struct Running {
+        LowPassFilter a, b;
+        float runningSum, lastFiltered;
+        int clock, risingHoldUntil, fallingHoldUntil;
+        bool unvoiced;
+    };
+    Running load() const {
+        Running r{filterA, filterB, runningSum, lastFiltered, clock, risingHoldUntil,
+                  fallingHoldUntil, unvoiced};
+        r.a.flushDenormals();
+        r.b.flushDenormals();
+        return r;
+    }
+    void store(const Running& r) {
+        filterA = r.a;
+        filterB = r.b;
+        runningSum = r.runningSum;
+        lastFiltered = r.lastFiltered;
+        clock = r.clock;
+        risingHoldUntil = r.risingHoldUntil;
+        fallingHoldUntil = r.fallingHoldUntil;
+        unvoiced = r.unvoiced;
+    }
+
+    bool step(Running& r, float x) {
+        // Both filters are flushed of denormals before the sample; load() flushed them once,
+        // so each flushAndTick() only needs to test its newest value.
+        const float y = r.b.flushAndTick(r.a.flushAndTick(x));
+        r.runningSum += y;
         bool changed = false;
-        if ((y >= 0.0f) != (lastFiltered >= 0.0f)) changed = processCrossing(lastFiltered, y);
-        lastFiltered = y;
+        if ((y >= 0.0f) != (r.lastFiltered >= 0.0f)) {
+            // The crossing processing works on the object: bring it up to date, then take
+            // back the holds that an acceptance arms.
+            store(r);
+            changed = processCrossing(r.lastFiltered, y);
+            r.risingHoldUntil = risingHoldUntil;
+            r.fallingHoldUntil = fallingHoldUntil;
+        }
+        r.lastFiltered = y;
 
         // Voicing: each hold that has run out stays pinned to the clock, so it stays expired
         // however long the silence lasts.
-        const int following = SampleClock::next(clock);
-        const bool fallingExpired = SampleClock::atOrAfter(following, fallingHoldUntil);
-        if (fallingExpired) fallingHoldUntil = clock;
-        const bool risingExpired = SampleClock::atOrAfter(following, risingHoldUntil);
-        if (risingExpired) risingHoldUntil = clock;
+        const int following = SampleClock::next(r.clock);
+        const bool fallingExpired = SampleClock::atOrAfter(following, r.fallingHoldUntil);
+        if (fallingExpired) r.fallingHoldUntil = r.clock;
+        const bool risingExpired = SampleClock::atOrAfter(following, r.risingHoldUntil);
+        if (risingExpired) r.risingHoldUntil = r.clock;
         const bool nowUnvoiced = fallingExpired && risingExpired;
-        if (nowUnvoiced != unvoiced) {
-            unvoiced = nowUnvoiced;
+        if (nowUnvoiced != r.unvoiced) {
+            r.unvoiced = nowUnvoiced;
             changed = true;
         }
-        clock = following;
+        r.clock = following;
         return changed;
     }
 

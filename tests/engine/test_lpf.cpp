@@ -81,3 +81,25 @@ TEST(LowPassFilter, RateChangeKeepsTheState) {
     EXPECT_EQ(f.y2, y2);
     EXPECT_NE(f.a1, a1);
 }
+
+TEST(LowPassFilter, FusedFlushAndTickEqualsFlushThenTick) {
+    // y2 already flushed (the state the fused form keeps); y1 anything, denormal included.
+    const float y1s[] = {1e-39f, -1e-39f, FLT_MIN, 0.25f, -0.7f, 0.0f};
+    const float y2s[] = {0.0f, 0.5f, -FLT_MIN};
+    for (float a : y1s) {
+        for (float b : y2s) {
+            LowPassFilter plain, fused;
+            plain.init(44100.0f);
+            fused.init(44100.0f);
+            plain.y1 = fused.y1 = a;
+            plain.y2 = fused.y2 = b;
+            for (float x : {0.3f, 0.0f, -1.0f, 1e-30f}) {
+                plain.flushDenormals();
+                const float expected = plain.tick(x);
+                ASSERT_EQ(fused.flushAndTick(x), expected) << a << " " << b;
+                ASSERT_EQ(fused.y1, plain.y1);
+                ASSERT_EQ(fused.y2, plain.y2);
+            }
+        }
+    }
+}

@@ -174,3 +174,24 @@ TEST(PitchShifter, ResetEmptiesTheRingAndRestoresTheDelay) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(s.tick(1.0f), 0.0f);
     EXPECT_EQ(s.tick(1.0f), 1.0f);
 }
+
+TEST(PitchShifter, BlockStepsMatchSingleCalls) {
+    const auto in = sine(220.0, 44100.0, 30000);
+    PitchShifter single, block;
+    single.init(44100.0f);
+    block.init(44100.0f);
+    PitchShifter::Running r = block.load();
+    for (size_t i = 0; i < in.size(); ++i) {
+        const float ratio = i < 10000 ? 1.25f : (i < 20000 ? 0.8f : 1.0f);
+        if (i % 4000 == 0) {
+            single.setPeriod(200.45f);
+            block.periodOn(r, 200.45f);
+        }
+        single.setRatio(ratio);
+        block.ratioOn(r, ratio);
+        ASSERT_EQ(block.tickOn(r, in[i]), single.tick(in[i])) << i;
+    }
+    block.store(r);
+    EXPECT_EQ(block.readPos, single.readPos);
+    EXPECT_EQ(block.jump, single.jump);
+}

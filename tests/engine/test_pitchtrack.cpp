@@ -291,3 +291,24 @@ TEST(PitchTracker, ResetClearsRunningStateButKeepsParameters) {
     EXPECT_TRUE(t.tick(0.0f));  // both holds expired at once
     EXPECT_TRUE(t.unvoiced);
 }
+
+TEST(PitchTracker, BlockStepsMatchSingleTicks) {
+    // The engine keeps the running state in locals between load() and store().
+    const auto v = sawtooth(190.0, 44100.0, 20000, 0.4);
+    PitchTracker single, block;
+    single.init(44100.0f);
+    block.init(44100.0f);
+    for (size_t pos = 0; pos < v.size(); pos += 333) {
+        PitchTracker::Running r = block.load();
+        for (size_t i = pos; i < std::min(v.size(), pos + 333); ++i) {
+            const bool changed = block.step(r, v[i]);
+            ASSERT_EQ(changed, single.tick(v[i])) << i;
+            ASSERT_EQ(r.unvoiced, single.unvoiced) << i;
+            ASSERT_EQ(block.pitch, single.pitch) << i;
+            ASSERT_EQ(block.period, single.period) << i;
+        }
+        block.store(r);
+        ASSERT_EQ(block.filterB.y1, single.filterB.y1);
+        ASSERT_EQ(block.clock, single.clock);
+    }
+}
