@@ -109,14 +109,17 @@ public:
             XDestroyImage(image);
         }
         XFreeGC(display, gc);
-        XDestroyWindow(display, window);
+        // A host may destroy its window (and with it ours) before closing the editor; destroying
+        // ours again would be an X error, which ends the process.
+        XSync(display, False);
+        if (!windowGone()) XDestroyWindow(display, window);
         XCloseDisplay(display);
     }
 
     const char* name() const override { return "x11"; }
 
     void present(const uint32_t* pixels, int w, int h, const CRect& area) override {
-        if (image == nullptr || w != width || h != height) return;
+        if (image == nullptr || w != width || h != height || windowGone()) return;
         const CRect r = area.intersect(CRect(0, 0, width, height));
         if (r.isEmpty()) return;
         for (int y = r.top; y < r.bottom; ++y) {
@@ -134,6 +137,9 @@ public:
             XEvent event;
             XNextEvent(display, &event);
             switch (event.type) {
+            case DestroyNotify:
+                if (event.xdestroywindow.window == window) gone = true;
+                break;
             case Expose:
                 if (event.xexpose.count == 0) frame.repaint(frame.getViewSize());
                 break;
@@ -192,9 +198,17 @@ public:
     }
 
 private:
+    // True once the server reported our window destroyed (with the host's window).
+    bool windowGone() {
+        XEvent event;
+        if (!gone && XCheckTypedWindowEvent(display, window, DestroyNotify, &event)) gone = true;
+        return gone;
+    }
+
     // Only a viewable window may take the focus (anything else is an X error, which the default
     // handler answers by ending the process).
     void takeFocus() {
+        if (windowGone()) return;
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -211,6 +225,7 @@ private:
 
     Display* display;
     Window window;
+    bool gone = false;
     int width;
     int height;
     Visual* visual = nullptr;

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +35,13 @@ public:
         pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            // The server ends with the test process, however that ends, and keeps quiet.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, STDOUT_FILENO);
+                dup2(quiet, STDERR_FILENO);
+            }
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
                    "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
@@ -210,4 +219,22 @@ TEST_F(X11BackendTest, NoParentOrABadParentStaysHeadless) {
     CFrame bad(CRect(0, 0, 20, 20), asParent(0x7ffffff0), nullptr);
     EXPECT_STREQ(bad.getBackendName(), "headless");
     bad.idle();
+}
+
+TEST_F(X11BackendTest, HostDestroyingItsWindowFirstIsSurvived) {
+    for (bool idleBetween : {false, true}) {
+        auto* frame = new CFrame(CRect(0, 0, 50, 40), asParent(parent), nullptr);
+        ASSERT_STREQ(frame->getBackendName(), "x11");
+        frame->addView(new CParamDisplay(CRect(0, 0, 50, 12)));
+        frame->idle();
+        XDestroyWindow(host, parent);  // takes the frame's window with it
+        XSync(host, False);
+        if (idleBetween) frame->idle();
+        frame->redraw();
+        frame->idle();  // nothing is drawn into a destroyed window
+        delete frame;   // nor is it destroyed again
+        parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 300, 200, 0, 0, 0);
+        XMapWindow(host, parent);
+        XSync(host, False);
+    }
 }
