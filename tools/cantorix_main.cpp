@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/cli_args.h"
+#include "tools/edit_verb.h"
 #include "tools/renderer.h"
 #include "tools/validate/validate_cli.h"
 #include "tools/verbs.h"
@@ -43,11 +44,13 @@ int main(int argc, char** argv) {
         if (verb == "analyze") return verbAnalyze(args);
         if (verb == "demo") return verbDemo(args);
         if (verb == "validate") return cantorix::validate::verbValidate(args);
+        if (verb == "edit") return verbEdit(args);
         if (verb == "--help" || verb == "-h" || verb == "help") {
             std::fputs(usageText(), stdout);
+            std::fputs(editUsageText(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate; --help lists them)\n",
+        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate, edit; --help lists them)\n",
                      verb.c_str());
         return 2;
     } catch (const UsageError& e) {

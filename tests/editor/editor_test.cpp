@@ -123,9 +123,11 @@ TEST_F(EditorTest, ScaleButtonsSelectTheSlot) {
     const std::vector<Automation> want = {{kParamSelectScale, 0.0f}, {kParamSelectScale, 1.0f}};
     EXPECT_EQ(automations(), want);
     // The buttons' gestures are reported for Select scale, never for an editor-only tag.
-    for (const HostCall& c : host.calls())
-        if (c.opcode == vst2::kHostBeginEdit || c.opcode == vst2::kHostEndEdit)
+    for (const HostCall& c : host.calls()) {
+        if (c.opcode == vst2::kHostBeginEdit || c.opcode == vst2::kHostEndEdit) {
             EXPECT_EQ(c.index, kParamSelectScale);
+        }
+    }
 }
 
 TEST_F(EditorTest, MenusSetTheirParameters) {
