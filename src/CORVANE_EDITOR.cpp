@@ -273,8 +273,12 @@ void CorrectorEditor::close() {
 
 float CorrectorEditor::getParameter(int index) { return effect->getParameter(index); }
 
+// The plug-in stores the value and tells the host; the controls follow at once (this is the GUI
+// thread), so a control the user just touched never shows a stale state until the next idle.
+// The plug-in's hand-over of the same change finds them in line and changes nothing.
 void CorrectorEditor::setParameterAutomated(int index, float value) {
     effect->setParameterAutomated(index, value);
+    setParameter(index, getParameter(index));
 }
 
 namespace {

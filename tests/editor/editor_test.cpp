@@ -111,11 +111,15 @@ TEST_F(EditorTest, KnobDragIsAutomatedInsideAnEditGesture) {
 
 TEST_F(EditorTest, ScaleButtonsSelectTheSlot) {
     open();
+    const std::vector<uint32_t> before = pixels();
     clickView(kScale1ButtonView);  // the lit one: stays lit, sends #1 again
+    EXPECT_TRUE(pixels() == before);  // never drawn dark, not even until the next idle
     idle();
+    EXPECT_TRUE(pixels() == before);
     EXPECT_EQ(view(kScale1ButtonView)->getValue(), 1.0f);
     EXPECT_EQ(view(kScale2ButtonView)->getValue(), 0.0f);
     clickView(kScale2ButtonView);
+    EXPECT_EQ(view(kScale1ButtonView)->getValue(), 0.0f);  // the editor's own change: at once
     idle();
     EXPECT_EQ(view(kScale1ButtonView)->getValue(), 0.0f);
     EXPECT_EQ(view(kScale2ButtonView)->getValue(), 1.0f);
