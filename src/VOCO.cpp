@@ -11,9 +11,10 @@
 
 namespace {
 
-// Rates a host may set lie between 8 kHz and 384 kHz; anything that is not a positive finite
-// number cannot be served and keeps the previous rate.
-inline bool usableRate(float r) { return r > 0.0f && std::isfinite(r); }
+// Rates a host may set lie between 8 kHz and 384 kHz. A rate outside 1 kHz to 1 MHz (zero,
+// negative, not a number, absurdly high) cannot be served and keeps the previous rate: the
+// derived sample counts would stop making sense or overflow.
+inline bool usableRate(float r) { return r >= 1000.0f && r <= 1.0e6f; }
 
 constexpr float kDefaultRate = 44100.0f;
 

@@ -231,7 +231,7 @@ TEST(VoiceCorrector, UnusableSampleRatesAreRefused) {
     VoiceCorrector e;
     e.init(0.0f);  // falls back to 44100 Hz
     EXPECT_EQ(e.getTracker()->holdSamples, 2205);
-    for (float rate : {-44100.0f, NAN, INFINITY}) {
+    for (float rate : {-44100.0f, NAN, INFINITY, 100.0f, 1.0e9f}) {
         e.setSampleRate(rate);
         EXPECT_EQ(e.getTracker()->holdSamples, 2205) << rate;
     }
