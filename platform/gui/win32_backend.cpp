@@ -186,6 +186,9 @@ private:
             vst2::VstKeyCode code{};
             code.virt = virtualKeyOf(w);
             code.modifier = currentModifiers();
+            // The keypad's digits and decimal point are delivered as virtual keys alone: the
+            // character the system derives from them next is not a second key.
+            skipNextChar = (w >= VK_NUMPAD0 && w <= VK_NUMPAD9) || w == VK_DECIMAL;
             if (code.virt == 0) break;  // a character follows as WM_CHAR
             if (frame.keyDown(code) != -1) return 0;
             break;
@@ -199,6 +202,10 @@ private:
             break;
         }
         case WM_CHAR: {
+            if (skipNextChar) {
+                skipNextChar = false;
+                return 0;
+            }
             if (w < 32 || w > 126) return 0;  // control characters came as virtual keys
             vst2::VstKeyCode code{};
             code.character = int32_t(w);
@@ -218,6 +225,7 @@ private:
     int height;
     HWND window = nullptr;
     bool registered = false;
+    bool skipNextChar = false;
     char className[64] = {};
 };
 

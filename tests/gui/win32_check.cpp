@@ -4,7 +4,7 @@
 //   backend NAME                 the backend a frame with a parent window gets ("win32")
 //   pixels match|differ N        the child window's pixels read back against the frame's buffer
 //   click ok|failed              a button click posted to the child window reaches the control
-//   keys ok|failed               typed characters reach a text field being edited
+//   keys ok|failed               typed characters and a keypad digit reach a text field
 // and exits with 0 only when every check passed.
 #include <windows.h>
 
@@ -32,10 +32,8 @@ uint32_t fnv1a(const uint32_t* pixels, size_t count) {
 void pump() {
     MSG msg;
     for (int round = 0; round < 20; ++round) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        // Without TranslateMessage: each posted key message arrives as posted.
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
         Sleep(5);
     }
 }
@@ -133,9 +131,12 @@ int main() {
         PostMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 85));
         PostMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(110, 85));
         for (char c : {'4', '2', '0'}) PostMessageA(child, WM_CHAR, WPARAM(c), 0);
+        // A keypad digit: the key and the character the system derives from it, one digit.
+        PostMessageA(child, WM_KEYDOWN, VK_NUMPAD5, 0);
+        PostMessageA(child, WM_CHAR, WPARAM('5'), 0);
         PostMessageA(child, WM_KEYDOWN, VK_RETURN, 0);
         pump();
-        const bool typed = std::strcmp(field->getText(), "420") == 0 && listener.calls == 2;
+        const bool typed = std::strcmp(field->getText(), "4205") == 0 && listener.calls == 2;
         std::printf("keys %s (%s)\n", typed ? "ok" : "failed", field->getText());
         ok = ok && typed;
 
