@@ -124,6 +124,40 @@ void testProcessing(Context& cx) {
         }
     }
 
+    // Rates at the ends of what hosts use, and (strictly) rates no host should send: the
+    // plug-in keeps working at a sound rate after them.
+    if (cx.strictness() >= 8) {
+        const float edge[] = {8000.0f, 22050.0f, 32000.0f, 176400.0f, 384000.0f};
+        const float wrong[] = {0.0f, -44100.0f, NAN, INFINITY, 1.0f, 1e9f};
+        for (float rate : edge) {
+            auto p = cx.create();
+            startInstance(*p, rate, 512);
+            AudioRig rig(*p, 512);
+            SignalGenerator gen(SignalKind::Voice, rate, cx.rng()());
+            for (int b = 0; b < 40; ++b) {
+                rig.fill(gen, 512);
+                p->process(rig.in(), rig.out(), 512);
+                if (!requireFinite(cx, rig.scan(512), where(rate, 512, "voice"))) break;
+            }
+        }
+        if (cx.strictness() >= 10) {
+            for (float rate : wrong) {
+                auto p = cx.create();
+                startInstance(*p, 44100.0f, 512);
+                p->suspend();
+                p->dispatch(vst2::kEffSetSampleRate, 0, 0, nullptr, rate);
+                p->resume();
+                AudioRig rig(*p, 512);
+                SignalGenerator gen(SignalKind::Voice, 44100.0, cx.rng()());
+                for (int b = 0; b < 20; ++b) {
+                    rig.fill(gen, 512);
+                    p->process(rig.in(), rig.out(), 512);
+                    if (!requireFinite(cx, rig.scan(512), "after a sample rate of " + std::to_string(rate))) break;
+                }
+            }
+        }
+    }
+
     // The same signal through fresh instances, replacing, accumulating and in place, gives the
     // same output.
     const int compareBlocks[] = {1, 64, 1024};

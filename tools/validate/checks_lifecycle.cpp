@@ -105,6 +105,42 @@ void testOpenClose(Context& cx) {
     }
     cx.note("%d cold instances, %d warm ones, up to %d alive at once", cold, total, alive);
 
+    // The orders in which real hosts start and stop a plug-in: resumed before the rate is set,
+    // never told a block size, the rate changed while resumed, suspended and resumed between
+    // blocks, and (strictly) processing without ever being resumed.
+    struct Order {
+        const char* name;
+        int minStrictness;
+    };
+    static const Order kOrders[] = {{"resumed before the rate is set", 1},
+                                    {"no block size announced", 1},
+                                    {"rate changed while resumed", 4},
+                                    {"suspended and resumed between blocks", 4},
+                                    {"processed without resume", 9}};
+    for (int k = 0; k < 5; ++k) {
+        if (cx.strictness() < kOrders[k].minStrictness) continue;
+        auto p = cx.create();
+        switch (k) {
+            case 0: p->resume(); p->setSampleRate(48000.0f); p->setBlockSize(frames); break;
+            case 1: p->setSampleRate(96000.0f); p->resume(); break;
+            case 2: startInstance(*p, 44100.0f, frames); break;
+            case 3: startInstance(*p, 48000.0f, frames); break;
+            default: p->setSampleRate(44100.0f); p->setBlockSize(frames); break;
+        }
+        AudioRig rig(*p, frames);
+        SignalGenerator voice(SignalKind::Voice, 48000.0, 3000 + static_cast<uint64_t>(k));
+        for (int b = 0; b < 24; ++b) {
+            if (k == 2 && b == 8) p->setSampleRate(88200.0f);
+            if (k == 3 && b % 6 == 5) {
+                p->suspend();
+                p->resume();
+            }
+            rig.fill(voice, frames);
+            rig.process(frames);
+            if (!requireFinite(cx, rig.scan(frames), kOrders[k].name)) break;
+        }
+    }
+
     // Two instances processed in alternation give the same output as one processed alone:
     // nothing of one instance's signal state lives in shared storage.
     if (cx.strictness() >= 6) {

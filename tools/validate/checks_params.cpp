@@ -106,7 +106,9 @@ void testState(Context& cx) {
                 p->setParameter(i, v);
                 values.push_back(v);
             }
-            const std::string name = randomName(cx, cx.uniformInt(1, vst2::kProgramNameSize - 1));
+            // Now and then an empty name, which must read back empty.
+            const std::string name =
+                randomName(cx, cx.chance(0.1) ? 0 : cx.uniformInt(1, vst2::kProgramNameSize - 1));
             setProgramName(*p, name);
             bank.values.push_back(values);
             bank.names.push_back(name);
@@ -141,6 +143,31 @@ void testState(Context& cx) {
                 q->dispatch(kEffSetChunk, 0, size, copy.data());
                 compareBank(cx, *q, bank, "bank chunk restored into a new instance");
             }
+        }
+    }
+
+    // Copying the current program onto another reproduces its values and name there.
+    if (cx.strictness() >= 6 && p->numPrograms() > 1) {
+        p->setProgram(0);
+        std::vector<float> values;
+        for (int i = 0; i < p->numParams(); ++i) values.push_back(p->getParameter(i));
+        const std::string name = p->currentProgramName();
+        const int target = cx.uniformInt(1, p->numPrograms() - 1);
+        if (p->dispatch(vst2::kEffCopyProgram, target) != 0) {
+            p->setProgram(target);
+            for (int i = 0; i < p->numParams(); ++i) {
+                if (p->getParameter(i) != values[static_cast<size_t>(i)]) {
+                    cx.fail("program 0 copied onto %d: parameter %d reads %g, not %g", target, i,
+                            p->getParameter(i), values[static_cast<size_t>(i)]);
+                }
+            }
+            if (p->currentProgramName() != name) {
+                cx.fail("program 0 copied onto %d: named \"%s\", not \"%s\"", target,
+                        p->currentProgramName().c_str(), name.c_str());
+            }
+        }
+        if (p->dispatch(vst2::kEffCopyProgram, p->numPrograms()) != 0) {
+            cx.fail("copying onto program %d (outside the bank) was answered", p->numPrograms());
         }
     }
 
@@ -230,13 +257,15 @@ void testThreads(Context& cx) {
     }
     const uint64_t voiceSeed = cx.rng()();
 
-    std::atomic<bool> stop{false};
+    // The automation thread runs until told to finish, then sets its last program and value
+    // while the audio thread is still processing; the GUI thread runs until the end.
+    std::atomic<bool> finish{false}, finished{false}, stop{false};
     std::atomic<int64_t> automationCalls{0}, guiCalls{0};
     std::atomic<int> outOfRange{-1};
 
     Worker automation([&] {
         size_t k = 0;
-        while (!stop.load(std::memory_order_relaxed)) {
+        while (!finish.load(std::memory_order_relaxed)) {
             if (n > 0) {
                 const int i = automationIndexes[k % automationIndexes.size()];
                 p->setParameter(i, automationValues[k % automationValues.size()]);
@@ -251,6 +280,7 @@ void testThreads(Context& cx) {
         // The last word: one program and one value, which must stick.
         if (programs > 1) p->setProgram(finalProgram);
         if (n > 0) p->setParameter(finalParam, finalValue);
+        finished.store(true);
     });
     Worker gui([&] {
         int k = 0;
@@ -275,7 +305,10 @@ void testThreads(Context& cx) {
     SignalGenerator voice(SignalKind::Voice, 48000.0, voiceSeed);
     bool clean = true;
     std::mt19937 audioRng(static_cast<uint32_t>(voiceSeed));
-    for (int b = 0; b < blocks && clean; ++b) {
+    int afterFinished = 0;
+    for (int b = 0; clean && (b < blocks || afterFinished < 16); ++b) {
+        if (b == blocks * 3 / 4) finish.store(true);
+        if (finished.load()) ++afterFinished;
         midi.clear();
         if (audioRng() % 4 == 0) {
             midi.addMidi(static_cast<int32_t>(audioRng() % block), 0x90, 60 + audioRng() % 12, 100);
@@ -285,6 +318,7 @@ void testThreads(Context& cx) {
         p->process(rig.in(), rig.out(), block);
         clean = requireFinite(cx, rig.scan(block), "block " + std::to_string(b));
     }
+    finish.store(true);
     stop.store(true);
     automation.join();
     gui.join();
