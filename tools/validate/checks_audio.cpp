@@ -110,13 +110,20 @@ void testProcessing(Context& cx) {
                 }
             }
 
-            // Unannounced: blocks of any size up to the announced one (twice it, strictly).
+            // Unannounced: blocks of any size up to the announced one (twice it, strictly),
+            // through the accumulating call where the plug-in has one.
             const int largest = unannouncedLarger ? 2 * block : block;
+            const CallMode mode = p->effect()->process != nullptr ? CallMode::Accumulating
+                                                                  : CallMode::Replacing;
             for (int done = 0; done < frames; ++blocks) {
                 const int n = cx.uniformInt(1, largest);
                 rig.fill(gen, n);
-                p->process(rig.in(), rig.out(), n);
-                if (!requireFinite(cx, rig.scan(n), where(rate, block, "unannounced sizes"))) break;
+                rig.process(n, mode, 0.25f);
+                if (!requireFinite(cx, rig.scan(n), where(rate, block, mode == CallMode::Accumulating
+                                                                           ? "unannounced sizes, accumulating"
+                                                                           : "unannounced sizes"))) {
+                    break;
+                }
                 done += n;
             }
             // A block of no frames writes nothing and breaks nothing.

@@ -9,7 +9,10 @@
 // noise, silence, full-scale square waves and DC, at random levels. At each segment boundary some
 // parameters change; now and then the program changes; MIDI (notes, the modulation wheel,
 // program changes) arrives on random blocks. Every block has the same size, so that their
-// processing times compare. Exit status 1 when the output was not finite or memory grew.
+// processing times compare: each block's time is taken as this thread's CPU time (what the
+// plug-in costs) and as wall time (what a host sees, preemption included); the slowest blocks
+// are listed with what happened in them. Exit status 1 when the output was not finite or memory
+// grew.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "tools/host/plugin_host.h"
@@ -91,6 +95,49 @@ long residentKiB() {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// This thread's CPU time in seconds.
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// What happened in a block, for the list of the slowest.
+enum BlockEvent : uint8_t {
+    kSegmentStart = 1,
+    kParameterChange = 2,
+    kProgramChange = 4,
+    kMidi = 8,
+};
+
+std::string describe(uint8_t events) {
+    std::string s;
+    if (events & kSegmentStart) s += " new signal";
+    if (events & kParameterChange) s += " parameters";
+    if (events & kProgramChange) s += " program change";
+    if (events & kMidi) s += " MIDI";
+    return s.empty() ? " nothing else" : s;
+}
+
+struct Spread {
+    double median = 0, p999 = 0, worst = 0;
+    int64_t slow = 0;  // blocks over 10 x the median
+    size_t worstAt = 0;
+};
+
+Spread spreadOf(const std::vector<float>& v) {
+    Spread r;
+    if (v.empty()) return r;
+    std::vector<float> sorted(v);
+    std::sort(sorted.begin(), sorted.end());
+    r.median = sorted[sorted.size() / 2];
+    r.p999 = sorted[static_cast<size_t>(0.999 * static_cast<double>(sorted.size() - 1))];
+    r.worst = sorted.back();
+    r.worstAt = static_cast<size_t>(std::max_element(v.begin(), v.end()) - v.begin());
+    for (float t : v) r.slow += t > 10 * r.median;
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +159,8 @@ int main(int argc, char** argv) {
     const int64_t totalBlocks = static_cast<int64_t>(s.hours * 3600.0 * s.rate / s.block);
     // Every block's time, in storage touched now, so that filling it does not count as growth.
     std::vector<float> blockSeconds(static_cast<size_t>(totalBlocks), 0.0f);
+    std::vector<float> blockCpu(static_cast<size_t>(totalBlocks), 0.0f);
+    std::vector<uint8_t> blockEvents(static_cast<size_t>(totalBlocks), 0);
     std::vector<float> in0(static_cast<size_t>(s.block)), in1(in0), out0(in0), out1(in0);
     float* ins[3] = {in0.data(), in1.data(), nullptr};
     float* outs[3] = {out0.data(), out1.data(), nullptr};
@@ -128,11 +177,25 @@ int main(int argc, char** argv) {
     int64_t done = 0;
     const int64_t reportEvery = static_cast<int64_t>(600.0 * s.rate / s.block);  // 10 minutes
 
+    // The clock's own cost, taken off every CPU time (reading the thread's CPU clock is a
+    // system call).
+    double clockCost = 0;
+    {
+        std::vector<double> d;
+        for (int i = 0; i < 2001; ++i) {
+            const double a = threadSeconds();
+            d.push_back(threadSeconds() - a);
+        }
+        std::nth_element(d.begin(), d.begin() + 1000, d.end());
+        clockCost = d[1000];
+    }
     std::printf("soak: %s, %.2f h of audio at %.0f Hz in blocks of %d, seed %llu\n", s.plugin.c_str(),
                 s.hours, s.rate, s.block, static_cast<unsigned long long>(s.seed));
     std::fflush(stdout);
     for (; done < totalBlocks; ++done) {
+        uint8_t& events = blockEvents[static_cast<size_t>(done)];
         if (segmentLeft <= 0) {
+            events |= kSegmentStart;
             const double pick = uniform(0, 1);
             const SignalKind kind = pick < 0.5 ? SignalKind::Voice : pick < 0.65 ? SignalKind::Noise
                                   : pick < 0.8 ? SignalKind::Silence : pick < 0.92 ? SignalKind::Square
@@ -142,11 +205,13 @@ int main(int argc, char** argv) {
             segmentLeft = static_cast<int64_t>(uniform(0.2, 8.0) * s.rate / s.block) + 1;
             ++segments;
             for (int k = static_cast<int>(uniform(0, 6)); k > 0 && n > 0; --k, ++paramChanges) {
+                events |= kParameterChange;
                 p->setParameter(static_cast<int32_t>(uniform(0, n)), static_cast<float>(uniform(0, 1)));
             }
             if (p->numPrograms() > 1 && chance(0.05)) {
                 p->setProgram(static_cast<int32_t>(uniform(0, p->numPrograms())));
                 ++programChanges;
+                events |= kProgramChange;
             }
         }
         --segmentLeft;
@@ -158,14 +223,17 @@ int main(int argc, char** argv) {
             else if (what < 0.9) midi.addMidi(at, 0xB0, 1, static_cast<uint8_t>(uniform(0, 128)));
             else midi.addMidi(at, 0xC0, static_cast<uint8_t>(uniform(0, 2)), 0);
             midiEvents += static_cast<int64_t>(midi.size());
+            events |= kMidi;
         }
         float* chans[2] = {in0.data(), in1.data()};
         gen->fill(chans, 2, s.block);
 
+        const double c0 = threadSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         p->processEvents(midi.list());
         p->process(ins, outs, s.block);
         const auto t1 = std::chrono::steady_clock::now();
+        blockCpu[static_cast<size_t>(done)] = static_cast<float>(std::max(0.0, threadSeconds() - c0 - clockCost));
         blockSeconds[static_cast<size_t>(done)] = std::chrono::duration<float>(t1 - t0).count();
 
         for (int i = 0; i < s.block; ++i) {
@@ -195,13 +263,10 @@ int main(int argc, char** argv) {
     if (rssWarm < 0) rssWarm = rssEnd;
 
     blockSeconds.resize(static_cast<size_t>(done));
-    std::vector<float> sorted(blockSeconds);
-    std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double q) { return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<size_t>(q * (sorted.size() - 1))]); };
-    const double median = at(0.5), p999 = at(0.999), worst = sorted.empty() ? 0 : sorted.back();
-    int64_t slow = 0;
-    for (float t : blockSeconds) slow += t > 10 * median;
-    const double audioSeconds = static_cast<double>(blockSeconds.size()) * s.block / s.rate;
+    blockEvents.resize(static_cast<size_t>(done));
+    blockCpu.resize(static_cast<size_t>(done));
+    const Spread cpu = spreadOf(blockCpu), wallSpread = spreadOf(blockSeconds);
+    const double audioSeconds = static_cast<double>(blockCpu.size()) * s.block / s.rate;
     const double budget = s.block / s.rate;
 
     std::printf("audio      %.1f s (%.2f h) in %.1f s of wall time: %.0f x real time\n", audioSeconds,
@@ -210,10 +275,41 @@ int main(int argc, char** argv) {
                 static_cast<long long>(segments), static_cast<long long>(paramChanges),
                 static_cast<long long>(programChanges), static_cast<long long>(midiEvents));
     std::printf("output     %lld non-finite samples, peak %.3f\n", static_cast<long long>(nonFinite), peak);
-    std::printf("per block  median %.2f us, 99.9%% %.2f us, worst %.2f us (%.1f x the median, %.2f%% "
-                "of the block's real-time budget); %lld blocks over 10 x the median\n",
-                median * 1e6, p999 * 1e6, worst * 1e6, median > 0 ? worst / median : 0,
-                100 * worst / budget, static_cast<long long>(slow));
+    auto line = [&](const char* what, const Spread& t) {
+        std::printf("%s median %.2f us, 99.9%% %.2f us, worst %.2f us = %.1f x the median "
+                    "(%.2f%% of the block's real-time budget; at %.1f s, with%s); %lld blocks over "
+                    "10 x the median\n", what, t.median * 1e6, t.p999 * 1e6, t.worst * 1e6,
+                    t.median > 0 ? t.worst / t.median : 0, 100 * t.worst / budget,
+                    static_cast<double>(t.worstAt) * s.block / s.rate,
+                    describe(blockEvents.empty() ? 0 : blockEvents[t.worstAt]).c_str(),
+                    static_cast<long long>(t.slow));
+    };
+    line("cpu/block ", cpu);
+    line("wall/block", wallSpread);
+    // What the slowest blocks by CPU time had in them, against how often each kind occurs.
+    {
+        std::vector<size_t> order(blockCpu.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const size_t top = std::min<size_t>(order.size(), 100);
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(top), order.end(),
+                          [&](size_t a, size_t b) { return blockCpu[a] > blockCpu[b]; });
+        int64_t inTop[4] = {0, 0, 0, 0}, inAll[4] = {0, 0, 0, 0};
+        for (size_t i = 0; i < blockEvents.size(); ++i) {
+            for (int k = 0; k < 4; ++k) inAll[k] += (blockEvents[i] >> k) & 1;
+        }
+        for (size_t i = 0; i < top; ++i) {
+            for (int k = 0; k < 4; ++k) inTop[k] += (blockEvents[order[i]] >> k) & 1;
+        }
+        std::printf("slowest %zu blocks by cpu: %lld with a new signal, %lld with parameter changes, "
+                    "%lld with a program change, %lld with MIDI (of all blocks: %.3f%%, %.3f%%, "
+                    "%.4f%%, %.3f%%)\n", top, static_cast<long long>(inTop[0]),
+                    static_cast<long long>(inTop[1]), static_cast<long long>(inTop[2]),
+                    static_cast<long long>(inTop[3]),
+                    100.0 * inAll[0] / std::max<size_t>(1, blockEvents.size()),
+                    100.0 * inAll[1] / std::max<size_t>(1, blockEvents.size()),
+                    100.0 * inAll[2] / std::max<size_t>(1, blockEvents.size()),
+                    100.0 * inAll[3] / std::max<size_t>(1, blockEvents.size()));
+    }
     std::printf("memory     resident %ld KiB after a minute of audio, %ld KiB at the end, %ld KiB at most\n",
                 rssWarm, rssEnd, rssMax);
     const bool grew = rssMax - rssWarm > 1024;
