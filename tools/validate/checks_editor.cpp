@@ -48,13 +48,22 @@ public:
 #endif
     }
     ~HostWindow() {
+        destroy();
+#ifndef _WIN32
+        if (display_ != nullptr) XCloseDisplay(display_);
+#endif
+    }
+    // Destroys the window (and with it any child window the editor made in it).
+    void destroy() {
 #ifdef _WIN32
         if (window_ != nullptr) DestroyWindow(window_);
+        window_ = nullptr;
 #else
-        if (display_ != nullptr) {
+        if (display_ != nullptr && window_ != 0) {
             XDestroyWindow(display_, window_);
-            XCloseDisplay(display_);
+            XSync(display_, False);
         }
+        window_ = 0;
 #endif
     }
     HostWindow(const HostWindow&) = delete;
@@ -183,6 +192,17 @@ void testEditor(Context& cx) {
         idleFor(*p, window, 1);
     }
 
+    // Opened into a second host window after the first (a host that moves the editor).
+    {
+        HostWindow other;
+        if (other.ok()) {
+            p->dispatch(vst2::kEffEditOpen, 0, 0, other.parent());
+            idleFor(*p, other, 3);
+            p->dispatch(vst2::kEffEditClose);
+            idleFor(*p, other, 1);
+        }
+    }
+
     // Opened twice in a row, then closed twice.
     p->dispatch(vst2::kEffEditOpen, 0, 0, window.parent());
     p->dispatch(vst2::kEffEditOpen, 0, 0, window.parent());
@@ -195,8 +215,20 @@ void testEditor(Context& cx) {
     audio.join();
     if (dirty.load()) cx.fail("non-finite output while the editor was in use");
 
-    // A host that closes the plug-in with its editor still open.
+    // A host that destroys its window before closing the editor (the editor's own window went
+    // with it), and one that closes the plug-in with its editor still open.
     if (cx.strictness() >= 9) {
+        {
+            HostWindow doomed;
+            if (doomed.ok()) {
+                p->dispatch(vst2::kEffEditOpen, 0, 0, doomed.parent());
+                idleFor(*p, doomed, 3);
+                doomed.destroy();
+                p->dispatch(vst2::kEffEditIdle);
+                p->dispatch(vst2::kEffEditClose);
+                p->dispatch(vst2::kEffEditIdle);
+            }
+        }
         auto q = cx.create();
         startInstance(*q, 44100.0f, block);
         q->dispatch(vst2::kEffEditOpen, 0, 0, window.parent());

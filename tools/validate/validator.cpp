@@ -136,6 +136,10 @@ bool runHere(const TestCase& test, const Options& options, std::FILE* out) {
 }
 
 #ifndef _WIN32
+// The status of a test process that ran to its end and printed its failures; any other non-zero
+// status is an exit the test did not make (a sanitizer's report, or an exit inside the plug-in).
+constexpr int kReportedFailure = 3;
+
 bool runIsolated(const TestCase& test, const Options& options, std::FILE* out) {
     std::fflush(out);
     std::fflush(stderr);
@@ -145,7 +149,7 @@ bool runIsolated(const TestCase& test, const Options& options, std::FILE* out) {
         ::alarm(static_cast<unsigned>(options.timeoutSeconds));
         const bool passed = runHere(test, options, out);
         std::fflush(nullptr);
-        ::_exit(passed ? 0 : 1);
+        ::_exit(passed ? 0 : kReportedFailure);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -153,7 +157,7 @@ bool runIsolated(const TestCase& test, const Options& options, std::FILE* out) {
     if (WIFEXITED(status)) {
         const int code = WEXITSTATUS(status);
         if (code == 0) return true;
-        if (code != 1) {
+        if (code != kReportedFailure) {
             // A sanitizer's report, or an exit the plug-in made.
             std::fprintf(out, "FAIL  %-11s the test process ended with status %d (a sanitizer "
                               "report or an exit inside the plug-in)\n", test.name, code);
