@@ -1,8 +1,9 @@
 // Fuzzer of the plug-in's dispatcher: a sequence of host calls taken from the input (opcode,
 // index, value, opt and a host buffer of the size the interface gives that opcode), with
-// parameter changes and a block of processing between them, against one live instance. Only the
-// editor-open call (which needs a real window) and the events call (its own fuzzer) are left out;
-// every other opcode, known or not, is sent with any arguments.
+// parameter changes and a block of processing between them, against one live instance. The
+// editor is opened without a parent window (so it draws headless) and then gets key events,
+// idles and the parameter changes; the events call is left to its own fuzzer. Every other
+// opcode, known or not, is sent with any arguments.
 #include <memory>
 #include <vector>
 
@@ -76,18 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A host call: the opcode from a list of the interesting ones or any number at all.
         static const int32_t kOpcodes[] = {0, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 19, 23, 24,
                                            26, 29, 30, 33, 34, 35, 45, 47, 48, 49, 51, 58, 59, 60,
-                                           61, 53, 71, 72};
+                                           61, 53, 71, 72, 14, 59, 60, 19};
         int32_t opcode = (kind & 0x80) ? in.i32()
                                        : kOpcodes[kind % (sizeof kOpcodes / sizeof kOpcodes[0])];
-        if (opcode == vst2::kEffEditOpen || opcode == vst2::kEffProcessEvents ||
-            opcode == vst2::kEffClose) {
-            continue;
-        }
+        if (opcode == vst2::kEffProcessEvents || opcode == vst2::kEffClose) continue;
         const int32_t index = (in.u8() & 1) ? in.i32() : in.u8() % 40 - 2;
         intptr_t value = (in.u8() & 1) ? static_cast<intptr_t>(in.i32()) : in.u8() % 40 - 2;
         const float opt = in.f32();
         std::vector<uint8_t> buffer = hostBuffer(in, opcode, value);
-        const bool nullPtr = buffer.size() == 512 && (in.u8() % 8 == 0);
+        const bool nullPtr = opcode == vst2::kEffEditOpen || (buffer.size() == 512 && in.u8() % 8 == 0);
         instance->dispatch(opcode, index, value, nullPtr ? nullptr : buffer.data(), opt);
         instance->block(64);
     }

@@ -164,9 +164,12 @@ void testEditor(Context& cx) {
         }
     });
 
-    // Closed and idled before ever being opened.
+    // Closed, idled and sent keys before ever being opened.
     p->dispatch(vst2::kEffEditClose);
     p->dispatch(vst2::kEffEditIdle);
+    p->dispatch(vst2::kEffEditKeyDown, 'a', 0, nullptr, 0.0f);
+    p->dispatch(vst2::kEffEditKeyUp, 0, vst2::kVKeyTab, nullptr, 0.0f);
+    p->dispatch(vst2::kEffSetEditKnobMode, 0, 2);
     if (cx.strictness() >= 6) checkRect(cx, *p, "before opening");
 
     const int cycles = cx.scaled(3, 20);
