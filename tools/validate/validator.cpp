@@ -108,22 +108,14 @@ const std::vector<TestCase>& battery() {
 
 namespace {
 
-struct Outcome {
-    bool passed = false;
-    std::string summary;  // after PASS/FAIL
-};
-
 // Runs one test in this process; prints its lines; returns whether it passed.
 bool runHere(const TestCase& test, const Options& options, std::FILE* out) {
     Context cx(options, test.name);
-    bool threw = false;
     try {
         test.run(cx);
     } catch (const std::exception& e) {
         cx.fail("stopped: %s", e.what());
-        threw = true;
     }
-    (void)threw;
     const bool passed = !cx.failed();
     if (passed && !cx.skipped().empty()) {
         std::fprintf(out, "PASS  %-11s skipped: %s\n", test.name, cx.skipped().c_str());

@@ -40,7 +40,6 @@ struct Options {
     std::vector<std::string> only;  // names of the tests to run; empty = all
     bool isolate = true;     // each test in a child process (Linux), so a crash is one failure
     int timeoutSeconds = 600;  // per test, when isolated
-    bool verbose = false;
 };
 
 // ---- 2. Context -----------------------------------------------------------------------------------
