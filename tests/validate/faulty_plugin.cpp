@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/vst2/vst2_abi.h"
 
@@ -26,6 +27,8 @@ enum class Fault {
     SharedState,      // the filter's state is shared by all instances
     NanParameter,     // a NaN value is stored as it is
     CrashOnTinyBlock, // a block of one frame dereferences null
+    LostThreadChange, // a change made on another thread than the creating one never reaches
+                      // the processing (it is stored and read back all the same)
 };
 
 Fault faultFromEnvironment() {
@@ -36,7 +39,8 @@ Fault faultFromEnvironment() {
         {"name-overflow", Fault::NameOverflow}, {"quantized", Fault::Quantized},
         {"lost-program", Fault::LostProgram}, {"accumulate-replaces", Fault::AccumulateReplaces},
         {"shared-state", Fault::SharedState}, {"nan-parameter", Fault::NanParameter},
-        {"crash-on-tiny-block", Fault::CrashOnTinyBlock}};
+        {"crash-on-tiny-block", Fault::CrashOnTinyBlock},
+        {"lost-thread-change", Fault::LostThreadChange}};
     for (const auto& n : kNames) {
         if (std::strcmp(f, n.name) == 0) return n.fault;
     }
@@ -57,6 +61,8 @@ struct Plugin {
     char names[kPrograms][24];
     int program = 0;
     float state[2] = {0, 0};
+    float applied[kPrograms][kParams];  // what the processing uses
+    std::thread::id creator = std::this_thread::get_id();
 
     float* current() { return values[fault == Fault::LostProgram ? 0 : program]; }
 };
@@ -74,18 +80,19 @@ void run(AEffect* e, float** in, float** out, int32_t frames, bool replacing) {
         volatile float* nowhere = nullptr;
         *nowhere = 1.0f;
     }
-    const float gain = p->current()[0] * 2.0f;
-    const float a = 0.05f + 0.9f * p->current()[1];
+    const float* v = p->applied[p->fault == Fault::LostProgram ? 0 : p->program];
+    const float gain = v[0] * 2.0f;
+    const float a = 0.05f + 0.9f * v[1];
     float* state = p->fault == Fault::SharedState ? gSharedState : p->state;
     for (int c = 0; c < 2; ++c) {
         for (int32_t i = 0; i < frames; ++i) {
             state[c] += a * (in[c][i] - state[c]);
             if (p->fault != Fault::DenormalTail && std::fabs(state[c]) < 1e-20f) state[c] = 0.0f;
-            float v = state[c] * gain;
-            if (p->fault == Fault::DenormalTail && std::fabs(v) < 1e-30f) v = state[c];
-            if (p->fault == Fault::NanOutput && frames == 31) v = NAN;
+            float y = state[c] * gain;
+            if (p->fault == Fault::DenormalTail && std::fabs(y) < 1e-30f) y = state[c];
+            if (p->fault == Fault::NanOutput && frames == 31) y = NAN;
             const bool add = !replacing && p->fault != Fault::AccumulateReplaces;
-            out[c][i] = add ? out[c][i] + v : v;
+            out[c][i] = add ? out[c][i] + y : y;
         }
     }
 }
@@ -99,6 +106,9 @@ void VST2_CALL setParameter(AEffect* e, int32_t index, float value) {
     if (p->fault != Fault::NanParameter && !(value >= 0.0f)) value = 0.0f;
     if (value > 1.0f) value = 1.0f;
     p->current()[index] = value;
+    if (p->fault != Fault::LostThreadChange || std::this_thread::get_id() == p->creator) {
+        p->applied[p->fault == Fault::LostProgram ? 0 : p->program][index] = value;
+    }
 }
 
 float VST2_CALL getParameter(AEffect* e, int32_t index) {
@@ -116,6 +126,9 @@ intptr_t VST2_CALL dispatcher(AEffect* e, int32_t opcode, int32_t index, intptr_
             if (value >= 0 && value < kPrograms) p->program = static_cast<int>(value);
             return 0;
         case kEffGetProgram: return p->program;
+        case kEffMainsChanged:
+            if (value != 0) p->state[0] = p->state[1] = 0.0f;  // resume starts from silence
+            return 0;
         case kEffSetProgramName: copy(p->names[p->program], static_cast<const char*>(ptr), 24); return 0;
         case kEffGetProgramName: copy(ptr, p->names[p->program], kProgramNameSize); return 0;
         case kEffGetProgramNameIndexed:
@@ -171,6 +184,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(HostCal
         p->values[k][0] = 0.5f;
         p->values[k][1] = 0.5f;
         p->values[k][2] = 0.0f;
+        for (int i = 0; i < kParams; ++i) p->applied[k][i] = p->values[k][i];
         copy(p->names[k], "Init", 24);
     }
     AEffect& e = p->effect;

@@ -60,7 +60,7 @@ TEST(Validator, EachFaultFailsItsTest) {
         {"name-overflow", "info"},            {"quantized", "state"},
         {"lost-program", "state"},            {"accumulate-replaces", "processing"},
         {"shared-state", "open-close"},       {"nan-parameter", "automation"},
-        {"crash-on-tiny-block", "processing"},
+        {"crash-on-tiny-block", "processing"}, {"lost-thread-change", "threads"},
     };
     for (const auto& c : kCases) {
         const BatteryRun r = validate(c.fault);

@@ -335,6 +335,37 @@ void testThreads(Context& cx) {
         cx.fail("the last value of parameter %d (%g) was lost: it reads %g", finalParam, finalValue,
                 p->getParameter(finalParam));
     }
+    // Every change reached the processing: after a restart (suspend, resume) the instance sounds
+    // exactly as a fresh one given the same program and values.
+    if (cx.strictness() >= 8) {
+        std::vector<float> values;
+        for (int i = 0; i < n; ++i) values.push_back(p->getParameter(i));
+        auto q = cx.create();
+        q->setSampleRate(48000.0f);
+        q->setBlockSize(block);
+        if (programs > 1) q->setProgram(p->program());
+        for (int i = 0; i < n; ++i) q->setParameter(i, values[static_cast<size_t>(i)]);
+        q->resume();
+        p->suspend();
+        p->resume();
+        AudioRig rq(*q, block);
+        SignalGenerator a(SignalKind::Voice, 48000.0, 99), b(SignalKind::Voice, 48000.0, 99);
+        for (int k = 0; k < 64; ++k) {
+            rig.fill(a, block);
+            p->process(rig.in(), rig.out(), block);
+            rq.fill(b, block);
+            q->process(rq.in(), rq.out(), block);
+            std::vector<float> x, y;
+            rig.appendOutput(x, block);
+            rq.appendOutput(y, block);
+            if (x != y) {
+                cx.fail("after the threaded run and a restart, block %d differs from a fresh instance "
+                        "with the same program and values: a change that never reached the "
+                        "processing, or state kept across suspend and resume", k);
+                break;
+            }
+        }
+    }
     if (outOfRange.load() >= 0) cx.fail("parameter %d read outside 0..1 on the automation thread", outOfRange.load());
     cx.note("%d blocks, %lld automation calls and %lld GUI reads alongside", blocks,
             static_cast<long long>(automationCalls.load()), static_cast<long long>(guiCalls.load()));
