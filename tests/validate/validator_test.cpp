@@ -67,7 +67,10 @@ TEST(Validator, EachFaultFailsItsTest) {
         EXPECT_EQ(r.failing.count(c.test), 1u) << c.fault << ":\n" << r.output;
         EXPECT_GE(r.failed, 1) << c.fault;
         if (std::string(c.fault) == "crash-on-tiny-block") {
-            EXPECT_NE(r.output.find("crashed"), std::string::npos) << r.output;
+            // A crash, or in a sanitizer build the sanitizer's report and exit.
+            EXPECT_TRUE(r.output.find("crashed") != std::string::npos ||
+                        r.output.find("ended with status") != std::string::npos)
+                << r.output;
         }
     }
 }
