@@ -3,8 +3,10 @@
 // (faster) or too far behind it (slower) it is moved by a splice of whole pitch periods, hidden
 // under a 64-sample linear crossfade.
 //
-// Threads: one thread at a time. tick(), setRatio() and setPeriod() are real-time safe. The
-// ring lives inside the object (16 KiB), so the engine allocates it when it creates the shifter.
+// Sections: constants and setup; per-sample operations; block processing (the same operations on
+// a copy of the running state that a caller's loop keeps in registers); state.
+// Threads: one thread at a time. Everything but init() is real-time safe. The ring lives inside
+// the object (16 KiB), so the engine allocates it when it creates the shifter.
 #pragma once
 
 #include <cmath>
@@ -27,7 +29,7 @@ public:
 
     // Setup: sets the rate, then reset.
     void init(float sampleRate);
-    // The default splice: 20 ms, at most kMaxSplice. Nothing else changes.
+    // The default splice: 20 ms, kept within 101 to kMaxSplice samples. Nothing else changes.
     void setSampleRate(float sampleRate);
     // Empties the ring and restores the 300-sample delay at ratio 1.
     void reset();

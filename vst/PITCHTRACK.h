@@ -6,8 +6,8 @@
 // evaluate() looks back over the ring for a repeating pattern and may publish a new period and
 // pitch. The tracker also decides whether a voice is present (unvoiced).
 //
-// Sections: CrossingRecord; PitchTracker (setup, per-sample tick, outputs, state).
-// evaluate() lives in PITCHTRACK_ptrackeval.cpp.
+// Sections: CrossingRecord; PitchTracker (setup, per-sample tick, block processing on a copy of
+// the running state, outputs, state). evaluate() lives in PITCHTRACK_ptrackeval.cpp.
 //
 // Threads: one thread at a time. tick() and evaluate() are real-time safe (no allocation, no
 // system calls); init() is setup code.
