@@ -168,6 +168,8 @@ void CFrame::repaint(const CRect& rect) {
 
 void CFrame::idle() {
     if (backend) backend->pumpEvents(*this);
+    // A menu that stopped taking the mouse while its list was open loses the list.
+    if (popup && !popup->getMenu()->getMouseEnabled()) closePopup();
     updateDirty();
     present();
 }

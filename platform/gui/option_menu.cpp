@@ -121,7 +121,7 @@ void COptionMenu::popupClosed() {
 }
 
 void COptionMenu::choose(int32_t index) {
-    if (!setCurrent(index)) return;
+    if (!getMouseEnabled() || !setCurrent(index)) return;
     beginEdit();
     notifyListener();
     endEdit();

@@ -1,7 +1,8 @@
 // CPopupList: the open list of an option menu, drawn by the frame over its views and kept inside
 // the frame: below the menu when it fits, else above, else on the side with more room; shifted
 // left to fit; scrolled when the entries do not fit. While it is open it takes every mouse and
-// key event of the frame. GUI thread only.
+// key event of the frame; a menu that stops taking the mouse (disabled) chooses nothing more
+// and loses its list at the frame's next idle. GUI thread only.
 #pragma once
 
 #include <cstdint>

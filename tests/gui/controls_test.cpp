@@ -288,6 +288,25 @@ TEST_F(MenuTest, ClosingRedrawsWhatThePopupCovered) {
     back->forget();
 }
 
+TEST_F(MenuTest, MenuDisabledWhileItsListIsOpenChoosesNothing) {
+    COptionMenu* menu = addMenu(CRect(10, 10, 60, 22), 4);
+    click(frame, CPoint(20, 15));
+    ASSERT_NE(popup(), nullptr);
+    const CPoint entry = centreOf(popup()->entryRect(2));
+    menu->setMouseEnabled(false);  // e.g. the editor turns the menu off meanwhile
+    click(frame, entry);
+    EXPECT_EQ(menu->getCurrent(), 0);
+    EXPECT_TRUE(listener.calls.empty());
+    click(frame, CPoint(20, 15));
+    menu->setMouseEnabled(true);
+    click(frame, CPoint(20, 15));
+    ASSERT_NE(popup(), nullptr);
+    menu->setMouseEnabled(false);
+    frame.idle();
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_FALSE(menu->isPopupOpen());
+}
+
 TEST_F(MenuTest, MenuWithoutMouseOrEntriesDoesNotOpen) {
     COptionMenu* menu = addMenu(CRect(10, 10, 60, 22), 3);
     menu->setMouseEnabled(false);
