@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     std::vector<float> blockSeconds(static_cast<size_t>(totalBlocks), 0.0f);
     std::vector<float> blockCpu(static_cast<size_t>(totalBlocks), 0.0f);
     std::vector<uint8_t> blockEvents(static_cast<size_t>(totalBlocks), 0);
+    std::vector<uint8_t> blockKind(static_cast<size_t>(totalBlocks), 0);
     std::vector<float> in0(static_cast<size_t>(s.block)), in1(in0), out0(in0), out1(in0);
     float* ins[3] = {in0.data(), in1.data(), nullptr};
     float* outs[3] = {out0.data(), out1.data(), nullptr};
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
             }
         }
         --segmentLeft;
+        blockKind[static_cast<size_t>(done)] = static_cast<uint8_t>(gen->kind());
         midi.clear();
         if (chance(0.02)) {
             const int32_t at = static_cast<int32_t>(uniform(0, s.block));
@@ -264,6 +266,7 @@ int main(int argc, char** argv) {
 
     blockSeconds.resize(static_cast<size_t>(done));
     blockEvents.resize(static_cast<size_t>(done));
+    blockKind.resize(static_cast<size_t>(done));
     blockCpu.resize(static_cast<size_t>(done));
     const Spread cpu = spreadOf(blockCpu), wallSpread = spreadOf(blockSeconds);
     const double audioSeconds = static_cast<double>(blockCpu.size()) * s.block / s.rate;
@@ -286,6 +289,19 @@ int main(int argc, char** argv) {
     };
     line("cpu/block ", cpu);
     line("wall/block", wallSpread);
+    // The same by signal: the engine's work follows its input (a voice is tracked, silence is
+    // not), so steadiness is judged within each kind.
+    for (int k = 0; k < validate::kSignalKinds; ++k) {
+        std::vector<float> own;
+        for (size_t i = 0; i < blockCpu.size(); ++i) {
+            if (blockKind[i] == k) own.push_back(blockCpu[i]);
+        }
+        if (own.empty()) continue;
+        const Spread t = spreadOf(own);
+        std::printf("  %-8s cpu median %.2f us, 99.9%% %.2f us, worst %.2f us = %.1f x its median; "
+                    "%zu blocks\n", validate::signalName(static_cast<SignalKind>(k)), t.median * 1e6,
+                    t.p999 * 1e6, t.worst * 1e6, t.median > 0 ? t.worst / t.median : 0, own.size());
+    }
     // What the slowest blocks by CPU time had in them, against how often each kind occurs.
     {
         std::vector<size_t> order(blockCpu.size());
