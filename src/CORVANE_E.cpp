@@ -103,6 +103,7 @@ void PitchCorrectorWithEditor::processBlock(float** inputs, float** outputs, int
 
 void PitchCorrectorWithEditor::updateEditorMeter() {
     if (!getEditor()) return;
+    if (mailbox.takeMeterRequest()) shownPitchClass = shownCents = 1e10f;  // send both again
     const float pitchClass = static_cast<float>(meter.pitchClass);
     bool changed = false;
     if (shownPitchClass != pitchClass) {

@@ -64,6 +64,11 @@ public:
     void postPitchClass(float value) { pitchClass.post(value); }
     void postCents(float value) { cents.post(value); }
     void postMidiNote(int note) { midiNote.post(note); }
+    // Audio thread: whether the editor asked for the meter's values again (see below).
+    bool takeMeterRequest() {
+        return meterRequest.load(std::memory_order_relaxed) &&
+               meterRequest.exchange(false, std::memory_order_acq_rel);
+    }
 
     // GUI thread.
     uint64_t takeChangedParameters() {
@@ -73,6 +78,9 @@ public:
     bool takePitchClass(float& value) { return pitchClass.take(value); }
     bool takeCents(float& value) { return cents.take(value); }
     bool takeMidiNote(int& note) { return midiNote.take(note); }
+    // A panel that has just opened shows no pitch; this asks the audio thread to send the
+    // pitch class and cents again after its next block, even if they have not changed since.
+    void requestMeterValues() { meterRequest.store(true, std::memory_order_release); }
 
 private:
     template <typename T>
@@ -92,6 +100,7 @@ private:
 
     std::atomic<uint64_t> changedParameters{0};
     std::atomic<bool> redraw{false};
+    std::atomic<bool> meterRequest{false};
     Slot<float> pitchClass;
     Slot<float> cents;
     Slot<int> midiNote;

@@ -251,8 +251,11 @@ bool CorrectorEditor::open(void* systemWindow) {
     frame->addView(deviationMeter);
 
     // Values that were handed over while the panel was closed are not shown: the panel starts
-    // from the plug-in's current parameters, no MIDI note and no pitch.
+    // from the plug-in's current parameters, no MIDI note and no pitch. The plug-in sends the
+    // pitch only when it changes, so it is asked to send the current one after its next block;
+    // otherwise a steadily held note would stay unnamed after a reopen.
     discardMailbox();
+    if (mailbox != nullptr) mailbox->requestMeterValues();
     currentMidiNote = -1;
     updateAllControls();
     // The momentary button shows the current Inhibit state (off in every stored default).

@@ -367,6 +367,23 @@ TEST_F(EditorTest, MeterFollowsTheVoice) {
     EXPECT_EQ(view(kMeterView)->getValue(), -100.0f);
 }
 
+// A note held steadily across a close and reopen is named again after the next block, although
+// the plug-in's meter did not change.
+TEST_F(EditorTest, ReopenedPanelShowsAHeldNoteAfterTheNextBlock) {
+    open();
+    for (int b = 0; b < 60; ++b) processBlock(512, 440.0f);
+    idle();
+    ASSERT_EQ(view(kNoteDisplayView)->getValue(), 9.0f);
+    close();
+    open();
+    idle();
+    EXPECT_EQ(view(kNoteDisplayView)->getValue(), -100.0f);  // nothing until audio runs
+    processBlock(512, 440.0f);
+    idle();
+    EXPECT_EQ(view(kNoteDisplayView)->getValue(), 9.0f);
+    EXPECT_NEAR(view(kMeterView)->getValue(), 0.0f, 5.0f);
+}
+
 // ---- Parameter to control ---------------------------------------------------------------------
 
 TEST_F(EditorTest, HostChangesAreShownAtTheNextIdle) {
