@@ -19,49 +19,9 @@
 #include <vector>
 
 #include "tools/audio_file.h"
+#include "tests/common/xvfb_server.h"
 
 namespace {
-
-// An Xvfb of our own: -displayfd makes the server pick a free display and tell us its number.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(fds[1]);
-        if (pid < 0) {
-            ::close(fds[0]);
-            return;
-        }
-        char buffer[32] = {};
-        size_t n = 0;
-        while (n < sizeof buffer - 1) {
-            const ssize_t r = read(fds[0], buffer + n, 1);
-            if (r <= 0 || buffer[n] == '\n') break;
-            ++n;
-        }
-        ::close(fds[0]);
-        if (n > 0) display = ":" + std::string(buffer, n);
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
 
 // The top-level window named "Cantorix", and its child (the editor's window) in `child`.
 Window findEditor(Display* display, Window& child) {
@@ -104,7 +64,7 @@ bool showsYellow(Display* display, Window w, int left, int top, int right, int b
 }
 
 TEST(EditWindow, MeterFollowsTheFilePlayedInALoop) {
-    XServer server;
+    XvfbServer server;
     if (server.display.empty()) GTEST_SKIP() << "no Xvfb";
     mkdir(EDIT_TEST_TMP, 0755);
     // One second of a voiced 220 Hz tone (A3), played in a loop.

@@ -23,56 +23,16 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "tests/common/xvfb_server.h"
 
 using namespace editortest;
 
 namespace {
 
-// An Xvfb of our own: -displayfd makes the server pick a free display and tell us its number.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(fds[1]);
-        if (pid < 0) {
-            ::close(fds[0]);
-            return;
-        }
-        char buffer[32] = {};
-        size_t n = 0;
-        while (n < sizeof buffer - 1) {
-            const ssize_t r = read(fds[0], buffer + n, 1);
-            if (r <= 0 || buffer[n] == '\n') break;
-            ++n;
-        }
-        ::close(fds[0]);
-        if (n > 0) display = ":" + std::string(buffer, n);
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
-
 class EditorWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new XServer();
+        server = new XvfbServer();
         if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -206,7 +166,7 @@ protected:
         return n;
     }
 
-    static XServer* server;
+    static XvfbServer* server;
     RecordingHost host;
     void* library = nullptr;
     vst2::AEffect* effect = nullptr;
@@ -216,7 +176,7 @@ protected:
     int height = 0;
 };
 
-XServer* EditorWindowTest::server = nullptr;
+XvfbServer* EditorWindowTest::server = nullptr;
 
 CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 

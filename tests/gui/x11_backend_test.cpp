@@ -21,62 +21,15 @@
 #include <unistd.h>
 
 #include "gui_test_support.h"
+#include "tests/common/xvfb_server.h"
 
 using namespace guitest;
 
 namespace {
 
-// An Xvfb of our own: -displayfd makes the server pick a free display and tell us its number.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            // The server ends with the test process, however that ends, and keeps quiet.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) {
-                dup2(quiet, STDOUT_FILENO);
-                dup2(quiet, STDERR_FILENO);
-            }
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return;
-        }
-        char buffer[32] = {};
-        size_t n = 0;
-        while (n < sizeof buffer - 1) {
-            const ssize_t r = read(fds[0], buffer + n, 1);
-            if (r <= 0 || buffer[n] == '\n') break;
-            ++n;
-        }
-        close(fds[0]);
-        if (n > 0) display = ":" + std::string(buffer, n);
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
-
 struct X11BackendTest : ::testing::Test {
     static void SetUpTestSuite() {
-        server = new XServer();
+        server = new XvfbServer("640x480x24");
         if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -135,12 +88,12 @@ struct X11BackendTest : ::testing::Test {
         XSync(host, False);
     }
 
-    static XServer* server;
+    static XvfbServer* server;
     Display* host = nullptr;
     Window parent = 0;
 };
 
-XServer* X11BackendTest::server = nullptr;
+XvfbServer* X11BackendTest::server = nullptr;
 
 void* asParent(Window w) { return reinterpret_cast<void*>(static_cast<uintptr_t>(w)); }
 
