@@ -165,9 +165,8 @@ int PitchTracker::filterBlock(const float* x, int n) {
         const float startA = filterA.y1, startB = filterB.y1;
         float y1A = startA, y2A = filterA.y2, y1B = startB, y2B = filterB.y2;
         float sum = runningSum;
-        bool positive = lastFiltered >= 0.0f;
+        const float before = lastFiltered;
         const int start = i;
-        const int startCount = count;
         for (; i < n; ++i) {
             const float yA = a1A * y1A - a2A * y2A + gA * x[i];
             y2A = y1A;
@@ -179,19 +178,21 @@ int PitchTracker::filterBlock(const float* x, int n) {
             filteredA[i] = yA;
             filtered[i] = yB;
             sums[i] = sum;
-            const bool nowPositive = yB >= 0.0f;
-            crossingAt[count] = i;
-            count += nowPositive != positive;
-            positive = nowPositive;
         }
-        unsigned unclean = 0;
-        for (int j = start; j < n; ++j) unclean |= flushChanges(filteredA[j]) | flushChanges(filtered[j]);
+        // Only a value with a zero exponent (a zero or a denormal) can need the flush.
+        std::uint32_t tiny = 0;
+        for (int j = start; j < n; ++j)
+            tiny |= static_cast<std::uint32_t>((bitsOf(filteredA[j]) & 0x7f800000u) == 0) |
+                    static_cast<std::uint32_t>((bitsOf(filtered[j]) & 0x7f800000u) == 0);
+        bool unclean = false;
+        if (tiny != 0)
+            for (int j = start; j < n; ++j) unclean |= flushChanges(filteredA[j]) | flushChanges(filtered[j]);
         int last = n - 1;  // the last sample computed as the flush would have computed it
-        if (unclean != 0) {
+        if (unclean) {
             last = start;
             while (!flushChanges(filteredA[last]) && !flushChanges(filtered[last])) ++last;
-            while (count > startCount && crossingAt[count - 1] > last) --count;
         }
+        count = findCrossings(start, last + 1, before, count);
         filterA.y1 = filteredA[last];
         filterA.y2 = last > start ? filteredA[last - 1] : startA;
         filterB.y1 = filtered[last];
@@ -199,6 +200,24 @@ int PitchTracker::filterBlock(const float* x, int n) {
         runningSum = sums[last];
         lastFiltered = filtered[last];
         i = filterFlushing(x, last + 1, n, count);
+    }
+    return count;
+}
+
+int PitchTracker::findCrossings(int from, int to, float before, int count) {
+    // The sign test of every sample as bytes, their changes as bytes, and the changes read eight
+    // at a time: a block has a crossing every hundred samples or so.
+    unsigned char positive[kMaxBlock + 1];
+    positive[from] = before >= 0.0f;
+    for (int i = from; i < to; ++i) positive[i + 1] = filtered[i] >= 0.0f;
+    unsigned char changed[kMaxBlock + 8];
+    for (int i = from; i < to; ++i) changed[i] = positive[i + 1] ^ positive[i];
+    for (int i = to; i < to + 8; ++i) changed[i] = 0;
+    for (int i = from; i < to; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, changed + i, sizeof word);
+        for (int k = 0; word != 0; ++k, word >>= 8)
+            if ((word & 0xffu) != 0) crossingAt[count++] = i + k;
     }
     return count;
 }

@@ -115,6 +115,9 @@ private:
     // The filter pass of run(): fills filteredA, filtered, sums and crossingAt for the block and
     // returns the number of crossings.
     int filterBlock(const float* x, int n);
+    // Appends to crossingAt the crossings among filtered[from, to), `before` being the filtered
+    // value before `from`; returns the new count.
+    int findCrossings(int from, int to, float before, int count);
     // True when both filters' state is +0 and every input sample is zero.
     bool silentBlock(const float* x, int n) const;
     // The filters over samples [from, n) with the denormal flush applied, until both state values
