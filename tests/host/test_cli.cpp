@@ -11,7 +11,7 @@
 
 #include "tests/host/host_test_util.h"
 #include "tests/host/smf_builder.h"
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 
 using namespace cantorix::tools;
 using hosttest::runCantorix;
