@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/host/fixture_log.h"
+#include "tests/common/fixture_log.h"
 #include "tools/host/event_list.h"
 #include "tools/host/plugin_host.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
-#include "tests/host/fixture_log.h"
+#include "tests/common/fixture_log.h"
 
 #ifndef FIXTURE_KIND
 #define FIXTURE_KIND 0
