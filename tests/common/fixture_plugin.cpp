@@ -138,7 +138,7 @@ intptr_t VST2_CALL dispatcher(AEffect* e, int32_t op, int32_t index, intptr_t va
             return 1;
         }
         case kEffGetEffectName:
-            copyOut(ptr, "Fixture", kEffectNameSize);
+            copyOut(ptr, "Test Fixture", kEffectNameSize);
             return 1;
         case kEffGetVendorString:
             copyOut(ptr, "Test Vendor", kVendorTextSize);

@@ -153,7 +153,7 @@ TEST(Cli, ReportsInfoAndAnalyze) {
 
     res = runCantorix({"info", "--plugin", hosttest::fixture("good")});
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_NE(res.out.find("Effect       Fixture"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("Effect       Test Fixture"), std::string::npos) << res.out;
     EXPECT_NE(res.out.find("Key                    C                  C, C#, D"), std::string::npos) << res.out;
     EXPECT_NE(res.out.find("a number from 0 to 100 %"), std::string::npos);
     EXPECT_NE(res.out.find("    2  Program 3"), std::string::npos);

@@ -86,7 +86,7 @@ TEST(HostLib, DrivesThePluginInTheOrderOfAHost) {
 TEST(HostLib, ReadsIdentityParametersAndProgramsWithinBounds) {
     Loaded l = loadGood();
     PluginInstance& p = *l.plugin;
-    EXPECT_EQ(p.effectName(), "Fixture");
+    EXPECT_EQ(p.effectName(), "Test Fixture");
     EXPECT_EQ(p.vendorString(), "Test Vendor");
     EXPECT_EQ(p.productString(), std::string(100, 'x'));  // overlong text read whole, safely
     EXPECT_EQ(p.vendorVersion(), 7);
