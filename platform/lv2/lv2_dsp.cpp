@@ -67,7 +67,6 @@ public:
 
         const Identity& id = *b_.identity;
         const int32_t params = b_.parameters->count();
-        const uint32_t ports = b_.numPorts();
         audioIn_.reset(new (std::nothrow) const float*[size_t(id.numAudioInputs) + 1]());
         audioOut_.reset(new (std::nothrow) float*[size_t(id.numAudioOutputs) + 1]());
         controls_.reset(new (std::nothrow) const float*[size_t(params) + 1]());
@@ -79,7 +78,6 @@ public:
         for (int32_t i = 0; i < params; ++i) last_[i] = std::numeric_limits<float>::quiet_NaN();
         for (uint32_t i = 0; i < b_.numDisplay(); ++i)
             displayValues_[i] = b_.display->info(int32_t(i)).defaultValue;
-        (void)ports;
 
         if (!effect_.open(b_.entry, this, static_cast<float>(rate), maxBlock)) return false;
         return effect_.numInputs() == id.numAudioInputs &&
@@ -87,7 +85,6 @@ public:
     }
 
     void connect(uint32_t port, void* data) {
-        const Identity& id = *b_.identity;
         if (port < b_.firstOutput()) {
             audioIn_[port] = static_cast<const float*>(data);
         } else if (port < b_.midiPort()) {
@@ -98,8 +95,7 @@ public:
             controls_[port - b_.firstParameter()] = static_cast<const float*>(data);
         } else if (port < b_.numPorts()) {
             display_[port - b_.firstDisplay()] = static_cast<float*>(data);
-        }
-        (void)id;
+        }  // any other index names no port: ignored
     }
 
     void activate() { effect_.setActive(true); }

@@ -169,7 +169,15 @@ std::string pluginTtl(const PluginBinding& b) {
     out += uri(id.uiUri) + "\n    a ui:X11UI ;\n";
     out += "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n";
     out += "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , ui:fixedSize ;\n";
-    out += "    lv2:extensionData ui:idleInterface .\n";
+    out += "    lv2:extensionData ui:idleInterface";
+    // The display outputs are what the UI is for: ask hosts to send every change of them.
+    for (uint32_t i = 0; i < b.numDisplay(); ++i) {
+        out += i == 0 ? " ;\n    ui:portNotification [\n" : " , [\n";
+        out += "        ui:plugin " + uri(id.pluginUri) + " ;\n";
+        out += "        lv2:symbol " + quoted(b.display->info(int32_t(i)).symbol) + " ;\n";
+        out += "        ui:protocol ui:floatProtocol ;\n    ]";
+    }
+    out += " .\n";
     return out;
 }
 
