@@ -11,8 +11,6 @@
 
 namespace cantorix::tools {
 
-std::atomic<bool> gInterrupted{false};
-
 void checkChannels(const host::PluginInstance& plugin, int fileChannels, int outputChannels) {
     const int ins = plugin.numInputs(), outs = plugin.numOutputs();
     if (fileChannels != 1 && fileChannels != ins) {
@@ -38,8 +36,8 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     std::unique_ptr<Resampler> resampler;
     if (rate != reader.sampleRate()) resampler = std::make_unique<Resampler>(reader, rate);
     const int64_t totalFrames = resampler ? resampler->frames() : reader.frames();
-    const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, rate);
-    auto writer = std::make_unique<AudioWriter>(job.output, outFormat);
+    const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, rate, job.outputType);
+    auto writer = std::make_unique<AudioWriter>(job.output, outFormat, job.quality);
 
     // Files are read and written in chunks of whole blocks (about 64k frames), so that the
     // plug-in's block size does not set the number of system calls.
@@ -72,7 +70,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     ProgressBar bar("rendering", totalFrames, job.progress);
     int64_t position = 0;
     for (;;) {
-        if (gInterrupted.load()) throw std::runtime_error("interrupted");
+        throwIfInterrupted();
         const int64_t got = resampler ? resampler->read(chunkIn.data(), chunk) : reader.read(chunkIn.data(), chunk);
         if (got <= 0) break;
         for (int64_t at = 0; at < got; at += block) {

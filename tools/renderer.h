@@ -17,6 +17,7 @@
 
 #include "tools/audio_file.h"
 #include "tools/host/plugin_host.h"
+#include "tools/interrupt.h"
 #include "tools/midi_file.h"
 
 namespace cantorix::tools {
@@ -24,6 +25,8 @@ namespace cantorix::tools {
 struct RenderJob {
     std::string input;
     std::string output;
+    std::string outputType;          // an extension naming the output's type; empty: from its name
+    double quality = AudioWriter::kDefaultQuality;  // VBR quality of lossy codecs, 0 to 1
     int blockSize = 512;
     int sampleRate = 0;              // 0: the file's; otherwise the input is converted to it
     int outputChannels = 0;          // 0: as many as the input has
@@ -43,8 +46,6 @@ struct RenderResult {
     std::unique_ptr<AudioWriter> writer;  // the finished, uncommitted output (commitOutput false)
 };
 
-// Set when the user interrupts; the render stops at the next block and writes nothing.
-extern std::atomic<bool> gInterrupted;
 
 // Checks the channel layout against the plug-in (throws host::HostError with the reason).
 void checkChannels(const host::PluginInstance& plugin, int fileChannels, int outputChannels);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -156,13 +157,28 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A report's name may end in its own type's extension or in none (a device, "-").
+std::string checkedReportName(const std::string& path, const char* ext, const char* what) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) return path;
+    std::string given = path.substr(dot + 1);
+    for (char& c : given) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (given != ext) throw UsageError(path + ": " + what + "; name it ." + ext);
+    return path;
+}
+
 // Report files are created (under temporary names) before the render starts, so that a folder
 // that cannot be written fails at once, and are completed after it.
 struct ReportFiles {
     std::unique_ptr<OutputFile> svg, csv;
     explicit ReportFiles(const CliArgs& args) {
-        if (args.has("--report")) svg = std::make_unique<OutputFile>(args.value("--report"));
-        if (args.has("--csv")) csv = std::make_unique<OutputFile>(args.value("--csv"));
+        const std::string svgName =
+            args.has("--report") ? checkedReportName(args.value("--report"), "svg", "the report is written as SVG") : "";
+        const std::string csvName =
+            args.has("--csv") ? checkedReportName(args.value("--csv"), "csv", "the curves are written as CSV") : "";
+        if (!svgName.empty()) svg = std::make_unique<OutputFile>(svgName);
+        if (!csvName.empty()) csv = std::make_unique<OutputFile>(csvName);
     }
     void write(const std::vector<ReportCurve>& curves, const ReportInfo& info) {
         if (svg) svg->write(pitchReportSvg(curves, info));
@@ -183,7 +199,8 @@ const char* const kOutputColor = "#1a6fc4";
 
 int verbRender(const std::vector<std::string>& raw) {
     const CliArgs args(raw,
-                       join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv"},
+                       join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv", "--type",
+                             "--quality"},
                             kCommonValues),
                        kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
@@ -194,6 +211,8 @@ int verbRender(const std::vector<std::string>& raw) {
     RenderJob job;
     job.input = args.positional()[0];
     job.output = args.positional()[1];
+    job.outputType = args.value("--type");
+    job.quality = static_cast<double>(args.integer("--quality", 7, 0, 10)) / 10.0;
     job.blockSize = blockSizeOf(args);
     job.outputChannels = static_cast<int>(args.integer("--channels", 0, 1, 64));
     job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));

@@ -65,7 +65,7 @@ TEST(Cli, MonoInputFeedsBothInputsAndTheOutputTypeFollowsItsName) {
         {{}, "same.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
         {{}, "as.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
         {{}, "as.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1},
-        {{}, "unknown.ext", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
+        {{}, "no-extension", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
         {{"--channels", "2"}, "two.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
     };
     const AudioData in = readAudioFile(d + "/in.flac");
