@@ -6,6 +6,7 @@
 
 #include "tools/audio_file.h"
 #include "tools/host/event_list.h"
+#include "tools/midi_effects.h"
 #include "tools/progress.h"
 #include "tools/resampler.h"
 
@@ -66,6 +67,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     plugin.resume();
 
     host::EventList events;
+    MidiEffects effects(plugin);
     size_t nextEvent = 0;
     ProgressBar bar("rendering", totalFrames, job.progress);
     int64_t position = 0;
@@ -83,16 +85,20 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
             }
             // Events that fall into this block, at their offset in it.
             events.clear();
+            const size_t firstEvent = nextEvent;
             while (nextEvent < job.midi.size() && job.midi[nextEvent].frame < position + frames) {
                 const TimedMidi& m = job.midi[nextEvent++];
                 const int64_t delta = std::max<int64_t>(0, m.frame - position);
                 events.addMidi(static_cast<int32_t>(delta), m.status, m.data1, m.data2);
             }
-            if (!events.empty()) {
+            const size_t blockEvents = nextEvent - firstEvent;
+            if (blockEvents > 0) {
+                effects.before();
                 plugin.processEvents(events.list());
                 result.midiEvents += static_cast<int64_t>(events.size());
             }
             plugin.process(inPtrs.data(), outPtrs.data(), frames);
+            if (blockEvents > 0) effects.after(job.midi.data() + firstEvent, blockEvents, rate);
 
             float* dst = chunkOut.data() + at * outCh;
             for (int c = 0; c < outCh; ++c) {
@@ -120,6 +126,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     if (job.commitOutput) writer->commit();
     else result.writer = std::move(writer);
     result.frames = position;
+    result.midiEffects = effects.report();
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -22,6 +23,7 @@
 #include "tools/audio_file.h"
 #include "tools/cli_args.h"
 #include "tools/host/plugin_host.h"
+#include "tools/midi_effects.h"
 #include "tools/midi_file.h"
 #include "tools/output_file.h"
 #include "tools/param_values.h"
@@ -45,13 +47,18 @@ const char* usageText() {
            "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
            "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=D# --set Ratio=80\n"
            "      --program N        select program N first\n"
-           "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately\n"
+           "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately;\n"
+           "                         each kind of message that changed a setting is told on\n"
+           "                         standard error (\"MIDI: modulation wheel set Ratio to 0 % ...\")\n"
+           "      --midi-notes-only  pass only the file's note-on and note-off messages\n"
            "      --block N          frames per block (default 512)\n"
            "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
            "                         and the output written at it (default: the input's rate)\n"
            "      --channels N       output channels (default: as many as the input has)\n"
            "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
            "      --csv FILE.csv     the same pitch curves as numbers\n"
+           "      --type EXT         the output's type when its name does not say (e.g. for -)\n"
+           "      --quality 0..10    quality of Ogg Vorbis, Opus and MP3 outputs (default 7)\n"
            "  info              identity, capabilities, parameters with their values, programs\n"
            "  analyze IN        the pitch of a file over time\n"
            "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
@@ -202,7 +209,7 @@ int verbRender(const std::vector<std::string>& raw) {
                        join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv", "--type",
                              "--quality"},
                             kCommonValues),
-                       kCommonFlags);
+                       join({"--midi-notes-only"}, kCommonFlags));
     if (args.has("--help") || args.has("-h")) {
         std::fputs(usageText(), stdout);
         return 0;
@@ -230,7 +237,17 @@ int verbRender(const std::vector<std::string>& raw) {
     host::PluginInstance& plugin = *loaded.plugin;
     checkChannels(plugin, probe.channels(), job.outputChannels);
     applyPluginSettings(plugin, args, !quiet(args));
-    if (args.has("--midi")) job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
+    size_t leftOut = 0;
+    if (args.has("--midi")) {
+        job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
+        if (args.has("--midi-notes-only")) {
+            const size_t all = job.midi.size();
+            job.midi.erase(std::remove_if(job.midi.begin(), job.midi.end(),
+                                          [](const TimedMidi& m) { return !isNoteMessage(m.status); }),
+                           job.midi.end());
+            leftOut = all - job.midi.size();
+        }
+    }
 
     ReportFiles reports(args);
     // The audio file is completed last, so that a failure anywhere leaves no output at all.
@@ -250,14 +267,19 @@ int verbRender(const std::vector<std::string>& raw) {
         };
         reports.write(curves, info);
     }
+    throwIfInterrupted();
     result.writer->commit();
     reports.commit();
     if (!quiet(args)) {
+        for (const std::string& line : result.midiEffects) std::fprintf(stderr, "%s\n", line.c_str());
         std::string midiNote;
         if (args.has("--midi")) {
             midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";
             if (result.midiAfterEnd > 0) {
                 midiNote += " (" + std::to_string(result.midiAfterEnd) + " after the end of the audio, not played)";
+            }
+            if (args.has("--midi-notes-only")) {
+                midiNote += ", " + std::to_string(leftOut) + " other than notes left out";
             }
         }
         std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", job.output.c_str(),
