@@ -416,6 +416,7 @@ AudioData readAudioFile(const std::string& path) {
     data.channels.assign(static_cast<size_t>(c), {});
     std::vector<float> buffer(static_cast<size_t>(4096 * c));
     for (;;) {
+        throwIfInterrupted();
         const int64_t n = reader.read(buffer.data(), 4096);
         if (n <= 0) break;
         for (int ch = 0; ch < c; ++ch) {

@@ -76,6 +76,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
         const int64_t got = resampler ? resampler->read(chunkIn.data(), chunk) : reader.read(chunkIn.data(), chunk);
         if (got <= 0) break;
         for (int64_t at = 0; at < got; at += block) {
+            throwIfInterrupted();
             const int frames = static_cast<int>(std::min<int64_t>(block, got - at));
             const float* src = chunkIn.data() + at * inCh;
             for (int c = 0; c < ins; ++c) {

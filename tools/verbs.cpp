@@ -197,6 +197,22 @@ struct ReportFiles {
     }
 };
 
+// The pitch estimate with a progress bar on a terminal; stops at once when interrupted.
+std::vector<PitchFrame> analysePitch(const std::vector<float>& mono, double rate, const std::string& label,
+                                     bool showBar) {
+    ProgressBar bar(label, static_cast<int64_t>(mono.size()), showBar);
+    PitchOptions options;
+    const double n = static_cast<double>(mono.size());
+    options.progress = [&](size_t done, size_t total) {
+        throwIfInterrupted();
+        bar.update(total == 0 ? 0 : static_cast<int64_t>(n * done / total));
+    };
+    std::vector<PitchFrame> frames = estimatePitch(mono.data(), mono.size(), rate, options);
+    bar.finish();
+    throwIfInterrupted();
+    return frames;
+}
+
 const char* const kInputColor = "#e8743b";
 const char* const kOutputColor = "#1a6fc4";
 
@@ -261,9 +277,10 @@ int verbRender(const std::vector<std::string>& raw) {
         info.subtitle = scale.empty() ? "" : "correcting to " + scale;
         info.scaleMask = mask;
         info.seconds = static_cast<double>(result.frames) / result.sampleRate;
+        const bool bar = job.progress;
         const std::vector<ReportCurve> curves = {
-            {"input", kInputColor, estimatePitch(result.inputMono.data(), result.inputMono.size(), result.sampleRate)},
-            {"output", kOutputColor, estimatePitch(result.outputMono.data(), result.outputMono.size(), result.sampleRate)},
+            {"input", kInputColor, analysePitch(result.inputMono, result.sampleRate, "analysing input ", bar)},
+            {"output", kOutputColor, analysePitch(result.outputMono, result.sampleRate, "analysing output", bar)},
         };
         reports.write(curves, info);
     }
@@ -379,7 +396,8 @@ int verbAnalyze(const std::vector<std::string>& raw) {
         for (size_t i = 0; i < mono.size(); ++i) mono[i] += ch[i] / static_cast<float>(data.channels.size());
     }
     const std::vector<ReportCurve> curves = {
-        {"pitch", kOutputColor, estimatePitch(mono.data(), mono.size(), data.format.sampleRate)}};
+        {"pitch", kOutputColor,
+         analysePitch(mono, data.format.sampleRate, "analysing", !quiet(args) && ProgressBar::stderrIsTerminal())}};
     ReportInfo info;
     info.title = "Pitch of " + baseName(in);
     info.subtitle = scale;
@@ -391,6 +409,7 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     }
     ReportFiles reports(args);
     reports.write(curves, info);
+    throwIfInterrupted();
     reports.commit();
     if (!quiet(args)) {
         const DeviationStats s = deviationFromNotes(curves[0].frames, mask);
@@ -457,8 +476,8 @@ int verbDemo(const std::vector<std::string>& raw) {
     const RenderResult result = renderFile(plugin, job);
 
     const double sr = result.sampleRate;
-    ReportCurve before{"before", kInputColor, estimatePitch(result.inputMono.data(), result.inputMono.size(), sr)};
-    ReportCurve after{"after", kOutputColor, estimatePitch(result.outputMono.data(), result.outputMono.size(), sr)};
+    ReportCurve before{"before", kInputColor, analysePitch(result.inputMono, sr, "analysing input ", job.progress)};
+    ReportCurve after{"after", kOutputColor, analysePitch(result.outputMono, sr, "analysing output", job.progress)};
     const DeviationStats a = deviationFromNotes(before.frames, mask);
     const DeviationStats b = deviationFromNotes(after.frames, mask);
     ReportInfo info;
