@@ -17,7 +17,7 @@
 int main(int argc, char** argv) {
     using namespace cantorix::tools;
     if (argc < 2) {
-        std::fputs(usageText(), stderr);
+        std::fputs(usageText().c_str(), stderr);
         return 2;
     }
     const std::string verb = argv[1];
@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
         if (verb == "validate") return cantorix::validate::verbValidate(args);
         if (verb == "edit") return verbEdit(args);
         if (verb == "--help" || verb == "-h" || verb == "help") {
-            std::fputs(usageText(), stdout);
-            std::fputs(editUsageText(), stdout);
+            std::fputs(usageText().c_str(), stdout);
             return 0;
         }
         std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate, edit; --help lists them)\n",

@@ -51,16 +51,37 @@ int findParam(host::PluginInstance& plugin, const std::string& name) {
 }  // namespace
 
 int keyFromName(const std::string& name) {
-    const std::string k = upper(name);
-    for (int i = 0; i < 12; ++i) {
-        if (k == kKeys[i]) return i;
+    // A letter, then sharps ("#", "♯") and flats ("b", "♭"): "Bb", "bb", "C#", "E#", "Cb".
+    size_t at = 0;
+    while (at < name.size() && std::isspace(static_cast<unsigned char>(name[at]))) ++at;
+    if (at >= name.size()) return -1;
+    static const int kNatural[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[at])));
+    if (letter < 'A' || letter > 'G') return -1;
+    int pc = kNatural[letter - 'A'];
+    ++at;
+    int accidentals = 0;
+    while (at < name.size() && !std::isspace(static_cast<unsigned char>(name[at]))) {
+        if (name[at] == '#') {
+            ++pc;
+            ++at;
+        } else if (name[at] == 'b' || name[at] == 'B') {
+            --pc;
+            ++at;
+        } else if (name.compare(at, 3, "\u266f") == 0) {
+            ++pc;
+            at += 3;
+        } else if (name.compare(at, 3, "\u266d") == 0) {
+            --pc;
+            at += 3;
+        } else {
+            return -1;
+        }
+        if (++accidentals > 2) return -1;
     }
-    // Flats: a letter followed by "B".
-    if (k.size() == 2 && k[1] == 'B') {
-        const int natural = keyFromName(k.substr(0, 1));
-        if (natural >= 0) return (natural + 11) % 12;
-    }
-    return -1;
+    while (at < name.size() && std::isspace(static_cast<unsigned char>(name[at]))) ++at;
+    if (at != name.size()) return -1;
+    return ((pc % 12) + 12) % 12;
 }
 
 int scaleMaskInC(const std::string& name) {

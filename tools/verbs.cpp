@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -40,40 +41,74 @@ namespace cantorix::tools {
 
 // ---- 1. Usage and shared options -----------------------------------------------------------------
 
-const char* usageText() {
-    return "usage: cantorix VERB [options]\n"
-           "\n"
-           "  render IN OUT     process an audio file (WAV, FLAC, AIFF) through the plug-in\n"
-           "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
-           "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=D# --set Ratio=80\n"
-           "      --program N        select program N first\n"
-           "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately;\n"
-           "                         each kind of message that changed a setting is told on\n"
-           "                         standard error (\"MIDI: modulation wheel set Ratio to 0 % ...\")\n"
-           "      --midi-notes-only  pass only the file's note-on and note-off messages\n"
-           "      --block N          frames per block (default 512)\n"
-           "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
-           "                         and the output written at it (default: the input's rate)\n"
-           "      --channels N       output channels (default: as many as the input has)\n"
-           "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
-           "      --csv FILE.csv     the same pitch curves as numbers\n"
-           "      --type EXT         the output's type when its name does not say (e.g. for -)\n"
-           "      --quality 0..10    quality of Ogg Vorbis, Opus and MP3 outputs (default 7)\n"
-           "  info              identity, capabilities, parameters with their values, programs\n"
-           "  analyze IN        the pitch of a file over time\n"
-           "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
-           "      --key K --scale NAME   the notes to highlight and measure against\n"
-           "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
-           "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
-           "                         (default ./cantorix-demo)\n"
-           "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
-           "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
-           "                         or IN's rate)\n"
-           "  validate          the validation battery on the plug-in binary (validate --help)\n"
-           "      --strictness 1..10, --seed N, --test NAME\n"
-           "\n"
-           "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
-           "  render and demo also take --set, --program and --block.\n";
+namespace {
+
+const char* const kRenderHelp =
+    "  render IN OUT     process an audio file through the plug-in; - is standard input or\n"
+    "                    output (a WAV stream has its sizes left open)\n"
+    "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
+    "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=Eb --set Ratio=80\n"
+    "      --program N        select program N first\n"
+    "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately;\n"
+    "                         each kind of message that changed a setting is told on\n"
+    "                         standard error (\"MIDI: modulation wheel set Ratio to 0 % ...\")\n"
+    "      --midi-notes-only  pass only the file's note-on and note-off messages\n"
+    "      --block N          frames per block (default 512)\n"
+    "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
+    "                         and the output written at it (default: the input's rate)\n"
+    "      --channels N       output channels (default: as many as the input has)\n"
+    "      --channel N        take only channel N (1 = the first) of the input, as mono\n"
+    "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
+    "      --csv FILE.csv     the same pitch curves as numbers\n"
+    "      --type EXT         the output's type when its name does not say (e.g. for -);\n"
+    "                         by default the extension's, else the input's\n"
+    "      --quality 0..10    quality of Ogg Vorbis, Opus and MP3 outputs (default 7)\n";
+const char* const kInfoHelp = "  info              identity, capabilities, parameters with their values, programs\n";
+const char* const kAnalyzeHelp =
+    "  analyze IN        the pitch of a file over time (- is standard input)\n"
+    "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
+    "      --key K --scale NAME   the notes to highlight and measure against\n";
+const char* const kDemoHelp =
+    "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
+    "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
+    "                         (default ./cantorix-demo)\n"
+    "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
+    "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
+    "                         or IN's rate)\n";
+const char* const kValidateHelp =
+    "  validate          the validation battery on the plug-in binary (validate --help)\n"
+    "      --strictness 1..10, --seed N, --test NAME\n";
+// The edit verb itself lives apart (tools/edit_verb.cpp); its help is kept with the others.
+const char* const kEditHelp =
+    "  edit              open the plug-in's editor in a window of its own (X11)\n"
+    "      --input FILE       play an audio file through the plug-in in a loop, in real\n"
+    "                         time (no audio device), so that the meter moves\n"
+    "      --seconds S        close the window after S seconds (default: when closed)\n"
+    "      --snapshot FILE.png  draw Cantorix's editor headless into a PNG file instead\n"
+    "                         (after --program and --set; with --input, after the file\n"
+    "                         was played through once)\n"
+    "      --set NAME=VALUE, --program N, --plugin PATH, --quiet as for render\n";
+const char* const kCommonHelp =
+    "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
+    "  render and demo also take --set, --program and --block. A key is written as the\n"
+    "  plug-in shows it or in another spelling (C#, Db, bb, f#).\n";
+
+}  // namespace
+
+std::string usageText() {
+    return std::string("usage: cantorix VERB [options]\n\n") + kRenderHelp + kInfoHelp + kAnalyzeHelp + kDemoHelp +
+           kValidateHelp + kEditHelp + "\n" + kCommonHelp;
+}
+
+std::string verbUsageText(const std::string& verb) {
+    const char* section = verb == "render"    ? kRenderHelp
+                          : verb == "info"    ? kInfoHelp
+                          : verb == "analyze" ? kAnalyzeHelp
+                          : verb == "demo"    ? kDemoHelp
+                          : verb == "edit"    ? kEditHelp
+                                              : nullptr;
+    if (section == nullptr) return usageText();
+    return "usage: cantorix " + verb + " [options]\n\n" + section + "\n" + kCommonHelp;
 }
 
 std::string defaultPluginPath() {
@@ -120,15 +155,35 @@ void loadPlugin(LoadedPlugin& out, const CliArgs& args) {
     out.plugin = host::PluginInstance::create(*out.module);
 }
 
-// Program first, then the --set values in the order given.
+// A number the user gave that the parameter shows otherwise ("442.5" shown as "442"): the
+// value it took, for the message.
+std::string roundedNote(const std::string& assignment, const std::string& display) {
+    const std::string given = assignment.substr(assignment.find('=') + 1);
+    char* end = nullptr;
+    const double asked = std::strtod(given.c_str(), &end);
+    if (end == given.c_str()) return "";
+    char* dend = nullptr;
+    const double shown = std::strtod(display.c_str(), &dend);
+    if (dend == display.c_str() || shown == asked) return "";
+    size_t first = given.find_first_not_of(' ');
+    return " (" + given.substr(first == std::string::npos ? 0 : first, static_cast<size_t>(end - given.c_str())) +
+           " is not a value it takes; set to " + display + ")";
+}
+
+// Program first, then the --set values in the order given. `verbose`: each value as the plug-in
+// shows it; otherwise only the values that were rounded (unless quiet).
 void applyPluginSettings(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
     if (args.has("--program")) {
         plugin.setProgram(static_cast<int32_t>(args.integer("--program", 0, 0, INT32_MAX)));
     }
     for (const std::string& s : args.values("--set")) {
         const ParameterSetting set = applySetting(plugin, s);
-        if (verbose) {
-            std::fprintf(stderr, "%s = %s\n", plugin.paramName(set.index).c_str(), set.display.c_str());
+        std::string shown = set.display;
+        const std::string label = plugin.paramLabel(set.index);
+        if (!label.empty()) shown += " " + label;
+        const std::string note = roundedNote(s, set.display);
+        if (verbose || (!note.empty() && !quiet(args))) {
+            std::fprintf(stderr, "%s = %s%s\n", plugin.paramName(set.index).c_str(), shown.c_str(), note.c_str());
         }
     }
 }
@@ -227,7 +282,7 @@ int verbRender(const std::vector<std::string>& raw) {
                             kCommonValues),
                        join({"--midi-notes-only"}, kCommonFlags));
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("render").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() != 2) throw UsageError("render needs an input and an output file: render IN OUT");
@@ -310,7 +365,7 @@ int verbRender(const std::vector<std::string>& raw) {
 int verbInfo(const std::vector<std::string>& raw) {
     const CliArgs args(raw, kCommonValues, kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("info").c_str(), stdout);
         return 0;
     }
     if (!args.positional().empty()) throw UsageError("info takes no file; the plug-in is given by --plugin");
@@ -383,7 +438,7 @@ int verbInfo(const std::vector<std::string>& raw) {
 int verbAnalyze(const std::vector<std::string>& raw) {
     const CliArgs args(raw, {"--csv", "--report", "--key", "--scale"}, kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("analyze").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() != 1) throw UsageError("analyze needs one input file: analyze IN");
@@ -413,6 +468,11 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     reports.commit();
     if (!quiet(args)) {
         const DeviationStats s = deviationFromNotes(curves[0].frames, mask);
+        if (s.voicedFrames == 0) {
+            std::fprintf(stderr, "%s: no voiced frame found (silence, noise, or a pitch outside 70 to 1000 Hz)\n",
+                         displayName(in).c_str());
+            return 0;
+        }
         std::fprintf(stderr, "%s: %zu voiced frames, median %.1f cents and 90%% within %.1f cents of the nearest %s\n",
                      in.c_str(), s.voicedFrames, s.medianCents, s.p90Cents, mask ? "scale note" : "note");
     }
@@ -425,7 +485,7 @@ int verbDemo(const std::vector<std::string>& raw) {
     const CliArgs args(raw, join({"--set", "--program", "--block", "--out", "--key", "--scale", "--rate"}, kCommonValues),
                        kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("demo").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() > 1) throw UsageError("demo takes at most one input file: demo [IN]");

@@ -221,3 +221,66 @@ TEST(Cli, BadInputGivesOneLineAndLeavesNoOutput) {
         EXPECT_EQ(hosttest::filesIn(d), before) << what;  // no output, no temporary file
     }
 }
+
+TEST(Cli, KeysInEverySpellingAndRoundedValuesSaySo) {
+    const std::string d = hosttest::scratch("cli-keys");
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 22050}, {ramp(2000, 0.3f)});
+    const std::string fx = hosttest::fixture("good");
+    const struct {
+        const char* given;
+        const char* shown;
+    } keys[] = {{"Bb", "A#"}, {"bb", "A#"}, {"Db", "C#"}, {"db", "C#"}, {"f#", "F#"}, {"E#", "F"},
+                {"Cb", "B"},  {"Gb", "F#"}, {"a", "A"},   {"A#", "A#"}};
+    for (const auto& k : keys) {
+        const auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--set",
+                                      std::string("Key=") + k.given});
+        EXPECT_EQ(res.status, 0) << k.given << ": " << res.err;
+        EXPECT_NE(res.err.find(std::string("Key = ") + k.shown + "\n"), std::string::npos) << k.given << ": " << res.err;
+    }
+    for (const char* key : {"Bb", "db", "E#"}) {
+        const auto res = runCantorix({"analyze", d + "/in.wav", "--key", key, "--csv", d + "/a.csv", "--quiet"});
+        EXPECT_EQ(res.status, 0) << key << ": " << res.err;
+    }
+    auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--set", "Key=H"});
+    EXPECT_EQ(res.status, 1);
+    res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--set", "Gain=42.5", "--set",
+                       "Gain=40"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("Gain = 42 % (42.5 is not a value it takes; set to 42)\nGain = 40 %\n"), std::string::npos)
+        << res.err;
+}
+
+TEST(Cli, HonestSummariesAndEachVerbsHelp) {
+    const std::string d = hosttest::scratch("cli-summaries");
+    writeAudioFile(d + "/silence.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100}, {std::vector<float>(44100, 0.0f)});
+    auto res = runCantorix({"analyze", d + "/silence.wav", "--csv", d + "/a.csv"});
+    EXPECT_EQ(res.status, 0);
+    EXPECT_NE(res.err.find("no voiced frame found"), std::string::npos) << res.err;
+    EXPECT_EQ(res.err.find("median"), std::string::npos) << res.err;
+
+    res = runCantorix({"--help"});
+    ASSERT_EQ(res.status, 0);
+    const size_t common = res.out.find("  common:");
+    ASSERT_NE(common, std::string::npos) << res.out;
+    for (const char* verb : {"render", "info", "analyze", "demo", "validate", "edit"}) {
+        const size_t at = res.out.find(std::string("\n  ") + verb + " ");
+        EXPECT_NE(at, std::string::npos) << verb;
+        EXPECT_LT(at, common) << verb << " after the common options";
+    }
+    const struct {
+        const char* verb;
+        const char* own;
+        const char* other;
+    } verbs[] = {{"render", "--midi-notes-only", "\n  analyze IN"},
+                 {"analyze", "\n  analyze IN", "--midi-notes-only"},
+                 {"info", "\n  info ", "--midi-notes-only"},
+                 {"demo", "\n  demo [IN]", "--midi-notes-only"},
+                 {"edit", "--snapshot FILE.png", "--midi-notes-only"}};
+    for (const auto& v : verbs) {
+        res = runCantorix({v.verb, "--help"});
+        EXPECT_EQ(res.status, 0) << v.verb;
+        EXPECT_EQ(res.out.rfind(std::string("usage: cantorix ") + v.verb, 0), 0u) << res.out;
+        EXPECT_NE(res.out.find(v.own), std::string::npos) << v.verb << ":\n" << res.out;
+        EXPECT_EQ(res.out.find(v.other), std::string::npos) << v.verb << ":\n" << res.out;
+    }
+}
