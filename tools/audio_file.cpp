@@ -357,6 +357,11 @@ const std::vector<OutputType>& outputTypes() {
 
 }  // namespace
 
+bool isBlockCodec(int subtype) {
+    subtype &= SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_IMA_ADPCM || subtype == SF_FORMAT_MS_ADPCM;
+}
+
 std::string writableTypes() {
     std::string list;
     for (const OutputType& t : outputTypes()) list += (list.empty() ? "" : ", ") + t.name;
@@ -399,7 +404,13 @@ AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input
         candidates.push_back(major | fixedSubtype);
     } else {
         const int subtype = input.sndfileFormat & SF_FORMAT_SUBMASK;
-        candidates = {major | subtype, major | SF_FORMAT_PCM_24, major | SF_FORMAT_PCM_16, major | SF_FORMAT_FLOAT};
+        if (isBlockCodec(subtype)) {
+            // ADPCM stores whole blocks: re-encoded, the output would grow to the writer's block
+            // size. It is written as the 16-bit PCM it decodes to, at the input's exact length.
+            candidates = {major | SF_FORMAT_PCM_16, major | SF_FORMAT_PCM_24, major | SF_FORMAT_FLOAT};
+        } else {
+            candidates = {major | subtype, major | SF_FORMAT_PCM_24, major | SF_FORMAT_PCM_16, major | SF_FORMAT_FLOAT};
+        }
         for (int s : subtypes()) candidates.push_back(major | s);
     }
     for (int format : candidates) {

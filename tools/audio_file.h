@@ -73,7 +73,7 @@ private:
 
 // The output format for `outPath`: the type `type` names (an extension such as "flac"), else
 // the type its extension names, else (no extension, or "-") the input's; the input's sample type
-// when the container can hold it, else 24-bit PCM, 16-bit PCM, float or the first it takes; the
+// when the container can hold it (16-bit PCM for ADPCM), else 24-bit PCM, 16-bit PCM, float or the first it takes; the
 // codec of a type that has one (.ogg Vorbis, .opus, .mp3). Throws std::runtime_error listing the
 // writable types for an extension that libsndfile cannot write.
 AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input, int channels,
@@ -82,6 +82,9 @@ AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input
 // that can be written to a stream that cannot seek (a pipe).
 std::string writableTypes();
 std::string streamableTypes();
+
+// IMA and MS ADPCM: samples in whole blocks (an output in them is written as 16-bit PCM).
+bool isBlockCodec(int subtype);
 
 // "standard input" for "-", else the path itself.
 std::string displayName(const std::string& path);

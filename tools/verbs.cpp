@@ -300,6 +300,10 @@ int verbRender(const std::vector<std::string>& raw) {
 
     // Inputs are checked before the plug-in runs, so that bad input fails fast.
     const AudioReader probe(job.input);
+    if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
+        std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
+                             "(ADPCM would pad it to whole blocks)\n", job.output.c_str());
+    }
     MidiFile midi;
     if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
 

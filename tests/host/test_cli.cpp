@@ -284,3 +284,38 @@ TEST(Cli, HonestSummariesAndEachVerbsHelp) {
         EXPECT_EQ(res.out.find(v.other), std::string::npos) << v.verb << ":\n" << res.out;
     }
 }
+
+// An IMA ADPCM WAV in 256-byte blocks (505 frames each, as other tools write it): the output
+// keeps the input's length instead of growing to the writer's own block size.
+TEST(Cli, AdpcmInputKeepsItsLength) {
+    const std::string d = hosttest::scratch("cli-adpcm");
+    const int blocks = 10, perBlock = 505, rate = 22050;
+    std::vector<uint8_t> b;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t data = blocks * 256;
+    b = {'R', 'I', 'F', 'F'};
+    put(4 + 28 + 12 + 8 + data, 4);
+    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
+    put(20, 4);
+    put(0x11, 2), put(1, 2), put(rate, 4), put(rate * 256 / perBlock, 4), put(256, 2), put(4, 2), put(2, 2);
+    put(perBlock, 2);
+    for (char c : std::string("fact")) b.push_back(static_cast<uint8_t>(c));
+    put(4, 4), put(blocks * perBlock, 4);
+    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
+    put(data, 4);
+    for (int k = 0; k < blocks; ++k) {
+        for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i < 4 ? 0 : (k * 31 + i) & 0x77));
+    }
+    writeBytes(d + "/ima.wav", b);
+    const AudioData in = readAudioFile(d + "/ima.wav");
+    ASSERT_EQ(in.format.sndfileFormat, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+    const auto res = runCantorix({"render", d + "/ima.wav", d + "/out.wav", "--plugin", hosttest::fixture("good")});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("written as 16-bit PCM"), std::string::npos) << res.err;
+    const AudioData out = readAudioFile(d + "/out.wav");
+    EXPECT_EQ(out.format.sndfileFormat, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(out.frames(), in.frames());
+    EXPECT_EQ(out.channels[0], in.channels[0]);
+}
