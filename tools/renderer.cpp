@@ -17,7 +17,7 @@ void checkChannels(const host::PluginInstance& plugin, int fileChannels, int out
     if (fileChannels != 1 && fileChannels != ins) {
         throw host::HostError("the input has " + std::to_string(fileChannels) +
                               " channels; the plug-in takes mono or " + std::to_string(ins) +
-                              (ins == 1 ? " channel" : " channels"));
+                              (ins == 1 ? " channel" : " channels") + " (--channel N takes one of them)");
     }
     if (outs < 1) throw host::HostError("the plug-in has no audio outputs");
     const int wanted = outputChannels > 0 ? outputChannels : fileChannels;
@@ -29,7 +29,12 @@ void checkChannels(const host::PluginInstance& plugin, int fileChannels, int out
 
 RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     AudioReader reader(job.input);
-    const int inCh = reader.channels();
+    const int fileCh = reader.channels();
+    if (job.inputChannel > fileCh) {
+        throw std::runtime_error("--channel " + std::to_string(job.inputChannel) + ": the input has " +
+                                 std::to_string(fileCh) + (fileCh == 1 ? " channel" : " channels"));
+    }
+    const int inCh = job.inputChannel > 0 ? 1 : fileCh;  // one channel taken: rendered as mono
     checkChannels(plugin, inCh, job.outputChannels);
     const int outCh = job.outputChannels > 0 ? job.outputChannels : std::min(inCh, plugin.numOutputs());
     const int block = job.blockSize;
@@ -53,6 +58,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     for (auto& b : inBufs) inPtrs.push_back(b.data());
     for (auto& b : outBufs) outPtrs.push_back(b.data());
     std::vector<float> chunkIn(static_cast<size_t>(chunk) * inCh);
+    std::vector<float> chunkFile(job.inputChannel > 0 ? static_cast<size_t>(chunk) * fileCh : 0);
     std::vector<float> chunkOut(static_cast<size_t>(chunk) * outCh);
 
     RenderResult result;
@@ -73,8 +79,12 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     int64_t position = 0;
     for (;;) {
         throwIfInterrupted();
-        const int64_t got = resampler ? resampler->read(chunkIn.data(), chunk) : reader.read(chunkIn.data(), chunk);
+        float* into = job.inputChannel > 0 ? chunkFile.data() : chunkIn.data();
+        const int64_t got = resampler ? resampler->read(into, chunk) : reader.read(into, chunk);
         if (got <= 0) break;
+        if (job.inputChannel > 0) {
+            for (int64_t i = 0; i < got; ++i) chunkIn[static_cast<size_t>(i)] = chunkFile[static_cast<size_t>(i * fileCh + job.inputChannel - 1)];
+        }
         for (int64_t at = 0; at < got; at += block) {
             throwIfInterrupted();
             const int frames = static_cast<int>(std::min<int64_t>(block, got - at));

@@ -30,6 +30,7 @@ struct RenderJob {
     int blockSize = 512;
     int sampleRate = 0;              // 0: the file's; otherwise the input is converted to it
     int outputChannels = 0;          // 0: as many as the input has
+    int inputChannel = 0;            // 1..: only this channel of the input, rendered as mono
     std::vector<TimedMidi> midi;     // on the render's sample clock, in time order
     bool keepMono = false;           // keep mono mixes of input and output (for reports)
     bool progress = false;           // draw a progress bar on stderr

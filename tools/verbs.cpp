@@ -278,7 +278,7 @@ const char* const kOutputColor = "#1a6fc4";
 int verbRender(const std::vector<std::string>& raw) {
     const CliArgs args(raw,
                        join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv", "--type",
-                             "--quality"},
+                             "--quality", "--channel"},
                             kCommonValues),
                        join({"--midi-notes-only"}, kCommonFlags));
     if (args.has("--help") || args.has("-h")) {
@@ -293,6 +293,7 @@ int verbRender(const std::vector<std::string>& raw) {
     job.quality = static_cast<double>(args.integer("--quality", 7, 0, 10)) / 10.0;
     job.blockSize = blockSizeOf(args);
     job.outputChannels = static_cast<int>(args.integer("--channels", 0, 1, 64));
+    job.inputChannel = static_cast<int>(args.integer("--channel", 0, 1, 64));
     job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));
     job.keepMono = args.has("--report") || args.has("--csv");
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
@@ -310,7 +311,11 @@ int verbRender(const std::vector<std::string>& raw) {
     LoadedPlugin loaded;
     loadPlugin(loaded, args);
     host::PluginInstance& plugin = *loaded.plugin;
-    checkChannels(plugin, probe.channels(), job.outputChannels);
+    if (job.inputChannel > probe.channels()) {
+        throw UsageError("--channel " + std::to_string(job.inputChannel) + ": the input has " +
+                         std::to_string(probe.channels()) + (probe.channels() == 1 ? " channel" : " channels"));
+    }
+    checkChannels(plugin, job.inputChannel > 0 ? 1 : probe.channels(), job.outputChannels);
     applyPluginSettings(plugin, args, !quiet(args));
     size_t leftOut = 0;
     if (args.has("--midi")) {

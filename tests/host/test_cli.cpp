@@ -319,3 +319,22 @@ TEST(Cli, AdpcmInputKeepsItsLength) {
     EXPECT_EQ(out.frames(), in.frames());
     EXPECT_EQ(out.channels[0], in.channels[0]);
 }
+
+TEST(Cli, OneChannelOfASurroundInputIsTakenAsMono) {
+    const std::string d = hosttest::scratch("cli-channel");
+    std::vector<std::vector<float>> six;
+    for (int c = 0; c < 6; ++c) six.push_back(ramp(3000, 0.1f * (c + 1), static_cast<float>(c)));
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 6, 48000}, six);
+    const std::string fx = hosttest::fixture("good");
+    auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--channel", "3", "--channels", "1"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    const AudioData out = readAudioFile(d + "/out.wav");
+    ASSERT_EQ(out.channels.size(), 1u);
+    EXPECT_EQ(out.channels[0], six[2]);
+    res = runCantorix({"render", d + "/in.wav", d + "/out2.wav", "--plugin", fx, "--channel", "7"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("--channel 7: the input has 6 channels"), std::string::npos) << res.err;
+    res = runCantorix({"render", d + "/in.wav", d + "/out2.wav", "--plugin", fx});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.err.find("--channel N takes one of them"), std::string::npos) << res.err;
+}
