@@ -13,7 +13,7 @@
 #include <csignal>
 
 #include "tests/host/host_test_util.h"
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 
 using namespace cantorix::tools;
 

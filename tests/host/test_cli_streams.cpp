@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "tests/host/host_test_util.h"
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 
 using namespace cantorix::tools;
 using hosttest::runCantorix;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/pitch_estimate.h"
-#include "tools/voice_synth.h"
+#include "tools/analysis/pitch_estimate.h"
+#include "tools/analysis/voice_synth.h"
 
 using namespace cantorix::tools;
 
