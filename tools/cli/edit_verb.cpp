@@ -275,7 +275,7 @@ intptr_t VST2_CALL snapshotHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_
 }
 
 int writeSnapshot(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
-    const std::string path = args.value("--snapshot");
+    const std::string path = checkedOutputName(args.value("--snapshot"), "png", "the snapshot is written as PNG");
     if (plugin.effect()->uniqueID != kCorrectorDescriptor.uniqueID ||
         plugin.numParams() != kNumCorrectorParams)
         throw host::HostError("--snapshot draws Cantorix's editor; " + plugin.effectName() + " is another plug-in");

@@ -219,26 +219,15 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A report's name may end in its own type's extension or in none (a device, "-").
-std::string checkedReportName(const std::string& path, const char* ext, const char* what) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) return path;
-    std::string given = path.substr(dot + 1);
-    for (char& c : given) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (given != ext) throw UsageError(path + ": " + what + "; name it ." + ext);
-    return path;
-}
-
 // Report files are created (under temporary names) before the render starts, so that a folder
 // that cannot be written fails at once, and are completed after it.
 struct ReportFiles {
     std::unique_ptr<OutputFile> svg, csv;
     explicit ReportFiles(const CliArgs& args) {
         const std::string svgName =
-            args.has("--report") ? checkedReportName(args.value("--report"), "svg", "the report is written as SVG") : "";
+            args.has("--report") ? checkedOutputName(args.value("--report"), "svg", "the report is written as SVG") : "";
         const std::string csvName =
-            args.has("--csv") ? checkedReportName(args.value("--csv"), "csv", "the curves are written as CSV") : "";
+            args.has("--csv") ? checkedOutputName(args.value("--csv"), "csv", "the curves are written as CSV") : "";
         if (!svgName.empty()) svg = std::make_unique<OutputFile>(svgName);
         if (!csvName.empty()) csv = std::make_unique<OutputFile>(csvName);
     }
