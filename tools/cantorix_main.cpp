@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cantorix_version.h"
 #include "tools/cli_args.h"
 #include "tools/edit_verb.h"
 #include "tools/renderer.h"
@@ -45,12 +46,18 @@ int main(int argc, char** argv) {
         if (verb == "demo") return verbDemo(args);
         if (verb == "validate") return cantorix::validate::verbValidate(args);
         if (verb == "edit") return verbEdit(args);
+        if (verb == "--version" || verb == "-V") {
+            std::printf("cantorix %s\n%s.\nReleased under the %s licence.\n", CANTORIX_VERSION,
+                        CANTORIX_COPYRIGHT, CANTORIX_LICENSE);
+            return 0;
+        }
         if (verb == "--help" || verb == "-h" || verb == "help") {
             std::fputs(usageText(), stdout);
+            std::fputs("\n", stdout);
             std::fputs(editUsageText(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate, edit; --help lists them)\n",
+        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate, edit; --help lists them, --version)\n",
                      verb.c_str());
         return 2;
     } catch (const UsageError& e) {

@@ -33,6 +33,8 @@
 
 #include <sndfile.h>
 
+#include "cantorix_version.h"
+
 namespace cantorix::tools {
 
 // ---- 1. Usage and shared options -----------------------------------------------------------------
@@ -64,7 +66,9 @@ const char* usageText() {
            "  validate          the validation battery on the plug-in binary (validate --help)\n"
            "      --strictness 1..10, --seed N, --test NAME\n"
            "\n"
-           "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
+           "  --version         the version of cantorix and its licence\n"
+           "\n"
+           "  common: --plugin PATH (default: Cantorix.so beside cantorix or installed), --quiet, --help\n"
            "  render and demo also take --set, --program and --block.\n";
 }
 
@@ -76,7 +80,7 @@ std::string defaultPluginPath() {
     std::string dir(exe);
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    return dir + "/Cantorix.so";
+    return cantorixDefaultPlugin(dir, "Cantorix.so");
 }
 
 namespace {
