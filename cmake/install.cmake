@@ -41,10 +41,14 @@ set(CANTORIX_SYSTEM_DIR_bin bin)
 set(CANTORIX_SYSTEM_DIR_man share/man)
 set(CANTORIX_SYSTEM_DIR_doc share/doc/cantorix)
 
-if(NOT CANTORIX_WINDOWS AND CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
+# The default prefix is the home folder (of whoever configures first), also in a build folder
+# that was configured before this default existed (still CMake's own /usr/local, never chosen).
+if(NOT CANTORIX_WINDOWS AND DEFINED ENV{HOME} AND (CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT OR
+    (NOT DEFINED CACHE{CANTORIX_INSTALL_PREFIX_CHOSEN} AND CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")))
   set(CMAKE_INSTALL_PREFIX "$ENV{HOME}" CACHE PATH
     "Install prefix: the user's home for the default (user) layout" FORCE)
 endif()
+set(CANTORIX_INSTALL_PREFIX_CHOSEN ON CACHE INTERNAL "the install prefix has been defaulted once")
 
 # The installed host finds the installed VST 2 binary from its own folder.
 set(CANTORIX_PLUGIN_DIRS_FROM_BIN "")

@@ -86,7 +86,7 @@ cantorix_install_doc(KIND doc FILES
 
 # The Windows archive's own files.
 configure_file(${CMAKE_SOURCE_DIR}/docs/README-windows.txt ${docs}/README.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${docs}/LICENSE.txt COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${docs}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${docs}/README.txt ${docs}/LICENSE.txt DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
 
 # ---- Packages (CPack) ---------------------------------------------------------------------------
