@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cantorix_version.h"
 #include "tools/cli/args.h"
 #include "tools/cli/edit_verb.h"
 #include "tools/media/interrupt.h"
@@ -30,11 +31,16 @@ int main(int argc, char** argv) {
         if (verb == "demo") return verbDemo(args);
         if (verb == "validate") return cantorix::validate::verbValidate(args);
         if (verb == "edit") return verbEdit(args);
+        if (verb == "--version" || verb == "-V") {
+            std::printf("cantorix %s\n%s.\nReleased under the %s licence.\n", CANTORIX_VERSION,
+                        CANTORIX_COPYRIGHT, CANTORIX_LICENSE);
+            return 0;
+        }
         if (verb == "--help" || verb == "-h" || verb == "help") {
             std::fputs(usageText().c_str(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate, edit; --help lists them)\n",
+        std::fprintf(stderr, "cantorix: unknown verb \"%s\" (render, info, analyze, demo, validate, edit; --help lists them, --version)\n",
                      verb.c_str());
         return 2;
     } catch (const Interrupted&) {

@@ -37,6 +37,8 @@
 
 #include <sndfile.h>
 
+#include "cantorix_version.h"
+
 namespace cantorix::tools {
 
 // ---- 1. Usage and shared options -----------------------------------------------------------------
@@ -89,7 +91,9 @@ const char* const kEditHelp =
     "                         was played through once)\n"
     "      --set NAME=VALUE, --program N, --plugin PATH, --quiet as for render\n";
 const char* const kCommonHelp =
-    "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
+    "  --version         the version of cantorix and its licence\n"
+    "\n"
+    "  common: --plugin PATH (default: Cantorix.so beside cantorix or installed), --quiet, --help\n"
     "  render and demo also take --set, --program and --block. A key is written as the\n"
     "  plug-in shows it or in another spelling (C#, Db, bb, f#).\n";
 
@@ -119,7 +123,7 @@ std::string defaultPluginPath() {
     std::string dir(exe);
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    return dir + "/Cantorix.so";
+    return cantorixDefaultPlugin(dir, "Cantorix.so");
 }
 
 namespace {
