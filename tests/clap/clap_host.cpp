@@ -181,8 +181,11 @@ TestHost::~TestHost() { destroy(); }
 TestHost* TestHost::self(const clap::Host* host) { return static_cast<TestHost*>(host->hostData); }
 
 bool TestHost::create(const ClapModule& module, const std::string& id) {
+    return create(module.factory(), id);
+}
+
+bool TestHost::create(const clap::PluginFactory* f, const std::string& id) {
     destroy();
-    const clap::PluginFactory* f = module.factory();
     if (f == nullptr || f->getPluginCount(f) < 1) return false;
     std::string wanted = id;
     if (wanted.empty()) {

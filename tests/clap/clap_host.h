@@ -115,8 +115,9 @@ public:
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    // Creates and initialises the plug-in of `id` (the module's first when empty).
+    // Creates and initialises the plug-in of `id` (the factory's first when empty).
     bool create(const ClapModule& module, const std::string& id = "");
+    bool create(const clap::PluginFactory* factory, const std::string& id = "");
     void destroy();
     const clap::Plugin* plugin() const { return plugin_; }
 
