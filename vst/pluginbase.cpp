@@ -6,8 +6,10 @@
 //   3. PluginBase: construction, parameters, programs, texts, identity, processing
 #include "vst/pluginbase.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -121,6 +123,84 @@ void ParamDescriptor::formatDisplay(float value, char* text, size_t size) const 
             break;
         default:
             break;
+    }
+}
+
+namespace {
+
+bool sameTextIgnoringCase(const char* a, const char* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == 0 && *b == 0;
+}
+
+const char* skipSpaces(const char* p) {
+    while (*p != 0 && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// The number at the start of text, with nothing after it but spaces and (optionally) the label.
+bool readNumber(const char* text, const char* label, double& number) {
+    const char* start = skipSpaces(text);
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start || !std::isfinite(v)) return false;
+    const char* rest = skipSpaces(end);
+    if (*rest != 0) {
+        if (label == nullptr || *label == 0) return false;
+        char trimmed[kDisplayTextSize] = {};
+        copyText(trimmed, rest, sizeof trimmed);
+        for (size_t n = std::strlen(trimmed); n > 0 && std::isspace(static_cast<unsigned char>(trimmed[n - 1])); --n)
+            trimmed[n - 1] = 0;
+        if (!sameTextIgnoringCase(trimmed, label)) return false;
+    }
+    number = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParamDescriptor::parseDisplay(const char* text, float& normalized) const {
+    if (text == nullptr) return false;
+    char trimmed[kDisplayTextSize] = {};
+    copyText(trimmed, skipSpaces(text), sizeof trimmed);
+    for (size_t n = std::strlen(trimmed); n > 0 && std::isspace(static_cast<unsigned char>(trimmed[n - 1])); --n)
+        trimmed[n - 1] = 0;
+    double number = 0.0;
+    switch (kind) {
+        case kEnumerated: {
+            const int32_t first = truncate32(minValue);
+            const int32_t last = truncate32(maxValue);
+            if (enumNames != nullptr) {
+                for (int32_t i = first < 0 ? 0 : first; i <= last; ++i) {
+                    if (enumNames[i] != nullptr && sameTextIgnoringCase(trimmed, enumNames[i])) {
+                        normalized = toNormalized(static_cast<float>(i));
+                        return true;
+                    }
+                }
+            }
+            if (!readNumber(trimmed, nullptr, number) || number != std::floor(number)) return false;
+            if (number < first || number > last) return false;
+            normalized = toNormalized(static_cast<float>(number));
+            return true;
+        }
+        case kGainDb:
+            if (sameTextIgnoringCase(trimmed, "-inf")) {
+                normalized = 0.0f;
+                return true;
+            }
+            if (!readNumber(trimmed, "dB", number)) return false;
+            normalized = toNormalized(static_cast<float>(std::pow(10.0, number / 20.0)));
+            return true;
+        case kInteger:
+            if (!readNumber(trimmed, label, number)) return false;
+            normalized = toNormalized(static_cast<float>(std::floor(number + 0.5)));
+            return true;
+        default:
+            if (!readNumber(trimmed, label, number)) return false;
+            normalized = toNormalized(static_cast<float>(number));
+            return true;
     }
 }
 

@@ -57,6 +57,11 @@ struct ParamDescriptor {
     // kDisplayTextSize bytes; the second at most `size` bytes. Both always terminate the text.
     void formatDisplay(float value, char* text) const;
     void formatDisplay(float value, char* text, size_t size) const;
+    // The normalised value that a display text names: for kEnumerated a choice name (any case)
+    // or its position as a whole number; otherwise a number, optionally followed by the label
+    // (kInteger rounds it to the nearest whole number; kGainDb reads dB or "-inf"), clamped into
+    // the range. False, with `normalized` untouched, when the text names no value.
+    bool parseDisplay(const char* text, float& normalized) const;
 };
 
 // ---- 2. Plug-in descriptor ------------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "src/VOCO.h"
-#include "tests/engine/signals.h"
+#include "tests/common/signals.h"
 
 using namespace testsig;
 
