@@ -7,6 +7,8 @@
 // Real-time safe: a few scalars, at most 30 steps back in the ring.
 #include "vst/PITCHTRACK.h"
 
+#include "vst/NoteNumber.h"
+
 namespace {
 
 constexpr int kMaxSteps = 30;       // the old crossing lies at most 30 steps (60 slots) back
@@ -138,9 +140,7 @@ bool PitchTracker::evaluate() {
     if (g <= 0.625f || g >= maxPeriod) return false;
 
     const float J = static_cast<float>(
-        (static_cast<double>(logSampleRate) - std::log(static_cast<double>(g))) /
-            0.05776226504666211 +
-        -36.37631656229591);
+        NoteNumber::fromPeriod(static_cast<double>(logSampleRate), static_cast<double>(g)));
     lastStrength = lastStrength * 0.9f;
 
     // Jump rule: a large jump of the note needs a strength well above the decayed last one.
