@@ -63,6 +63,8 @@ bool PitchTracker::evaluate() {
     float best = 0.0f, bestSum = 0.0f;
     int bestIndex = -1;
     float second = 0.001f, secondSum = 0.0f;
+    int scoredMiddle = -1;  // the middle crossing that A and D were computed for
+    float A = 0.0f, D = 0.0f;
     for (int i = 0;;) {
         // Advance, keeping the two intervals balanced.
         if (prevT2 < prevT1) {
@@ -80,10 +82,13 @@ bool PitchTracker::evaluate() {
         if (t1 > kMaxInterval || t2 > kMaxInterval) break;
 
         const float C = likeness(t1, t2, 1.0f, 384.0f);
-        const float A = likeness(c.area, m.area, 64.0f, 1280.0f);
+        if (middle != scoredMiddle) {  // when only the old crossing moved, A and D stay
+            A = likeness(c.area, m.area, 64.0f, 1280.0f);
+            D = likeness(slope, m.slope, 17179869184.0f, 25769803776.0f);
+            scoredMiddle = middle;
+        }
         const float B = likeness(crossings[following(middle)].area, crossings[following(old)].area,
                                  64.0f, 1280.0f);
-        const float D = likeness(slope, m.slope, 17179869184.0f, 25769803776.0f);
         const float S = B * (A * C) * D;
 
         if (S > best) {
