@@ -48,7 +48,7 @@ public:
     float getLastRatio() const { return lastRatio; }
 
     // Samples per pass: process() runs its block in pieces of at most this many.
-    static constexpr int kChunkSize = 256;
+    static constexpr int kChunkSize = 512;
 
 private:
     static constexpr int kChunk = kChunkSize;

@@ -57,7 +57,7 @@ public:
     // (the rare stretch that does is run again with the flush); then the crossing processing at
     // the crossings found, with the voicing decided only where it can change: at a crossing and
     // at the precomputed sample where a hold runs out. Real-time safe.
-    static constexpr int kMaxBlock = 256;
+    static constexpr int kMaxBlock = 512;
     // A sample at which tick() would have returned true, with the outputs right after it.
     struct Report {
         int at;  // sample index in the block
