@@ -8,7 +8,8 @@
 set -euo pipefail
 build=${1:-build/release}
 runs=${2:-7}
-cantorix=$build/cantorix
+cantorix=$build/bin/cantorix
+[ -x "$cantorix" ] || cantorix=$build/cantorix
 plugin=$build/bin/Cantorix.so
 [ -f "$plugin" ] || plugin=$build/Cantorix.so
 fixture=$(ls -t "$build"/tests/*/plugins/fixture-good.so 2>/dev/null | head -1 || true)

@@ -1,6 +1,8 @@
 // Audio files through libsndfile.
 #include "tools/media/audio_file.h"
 
+#include <cstdint>
+
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -146,6 +148,7 @@ AudioReader::AudioReader(const std::string& path) : path_(displayName(path)) {
     }
     format_ = {info.format, info.channels, info.samplerate};
     frames_ = info.frames;
+    pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
     std::string problem;
     if (info.channels <= 0) {
         problem = "the file has no audio channels";
@@ -166,8 +169,20 @@ AudioReader::~AudioReader() {
 }
 
 int64_t AudioReader::read(float* interleaved, int64_t frames) {
-    const sf_count_t n = sf_readf_float(file_, interleaved, frames);
+    if (!pcm16_) {
+        const sf_count_t n = sf_readf_float(file_, interleaved, frames);
+        if (n < 0) throw std::runtime_error(path_ + ": read error");
+        return n;
+    }
+    // 16-bit samples as libsndfile converts them, s / 32768 (exact), in a loop the compiler
+    // vectorises; its own conversion costs more than copying the file.
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(format_.channels);
+    if (shorts_.size() < count) shorts_.resize(count);
+    const sf_count_t n = sf_readf_short(file_, shorts_.data(), frames);
     if (n < 0) throw std::runtime_error(path_ + ": read error");
+    const size_t got = static_cast<size_t>(n) * static_cast<size_t>(format_.channels);
+    const short* in = shorts_.data();
+    for (size_t i = 0; i < got; ++i) interleaved[i] = static_cast<float>(in[i]) * (1.0f / 32768.0f);
     return n;
 }
 
@@ -234,6 +249,7 @@ AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, dou
         throw std::runtime_error(path_ + ": this file type cannot hold " + std::to_string(format.channels) +
                                  " channels at " + std::to_string(format.sampleRate) + " Hz" + hint);
     }
+    channels_ = format.channels;
     out_ = std::make_unique<OutputFile>(path);
     if (!out_->seekable() && (format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
         // libsndfile writes WAV sizes back into the header at the end, which a stream cannot
@@ -259,6 +275,7 @@ AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, dou
     }
     // Integer formats: clip instead of wrapping around on samples beyond full scale.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
 
 AudioWriter::~AudioWriter() {
@@ -266,6 +283,43 @@ AudioWriter::~AudioWriter() {
 }
 
 void AudioWriter::write(const float* interleaved, int64_t frames) {
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
+    std::uint32_t nonFinite = 0;  // an all-ones exponent: infinite or not a number
+    if (pcm16_) {
+        for (size_t i = 0; i < count; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, interleaved + i, sizeof bits);
+            nonFinite |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+        }
+    }
+    if (pcm16_ && nonFinite == 0) {
+        // 16-bit samples as libsndfile's clipping conversion makes them (tests/host/test_pcm16
+        // holds it to that, value by value): x * 32768 rounded down, clipped to 16 bits. A
+        // block with a non-finite sample is left to libsndfile.
+        if (shorts_.size() < count) shorts_.resize(count);
+        short* out = shorts_.data();
+        // Written with masks rather than branches, so that the loop is vectorised.
+        std::uint32_t top, bottom;
+        const float topValue = 32767.0f, bottomValue = -32768.0f;
+        std::memcpy(&top, &topValue, sizeof top);
+        std::memcpy(&bottom, &bottomValue, sizeof bottom);
+        for (size_t i = 0; i < count; ++i) {
+            const float scaled = interleaved[i] * 32768.0f;
+            std::uint32_t bits;
+            std::memcpy(&bits, &scaled, sizeof bits);
+            const std::uint32_t high = 0u - static_cast<std::uint32_t>(scaled >= 32767.0f);
+            const std::uint32_t low = 0u - static_cast<std::uint32_t>(scaled <= -32768.0f);
+            bits = (bits & ~(high | low)) | (top & high) | (bottom & low);
+            float clipped;
+            std::memcpy(&clipped, &bits, sizeof clipped);
+            const int truncated = static_cast<int>(clipped);
+            // Rounded down: one less where truncation went up (below zero).
+            out[i] = static_cast<short>(truncated - static_cast<int>(static_cast<float>(truncated) > clipped));
+        }
+        if (sf_writef_short(file_, shorts_.data(), frames) != frames)
+            throw std::runtime_error(path_ + ": write error (" + sf_strerror(file_) + ")");
+        return;
+    }
     if (sf_writef_float(file_, interleaved, frames) != frames) {
         throw std::runtime_error(path_ + ": write error (" + sf_strerror(file_) + ")");
     }

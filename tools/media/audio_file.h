@@ -44,6 +44,8 @@ private:
     sf_private_tag* file_ = nullptr;
     AudioFormat format_;
     int64_t frames_ = 0;
+    bool pcm16_ = false;          // read as 16-bit integers and converted here
+    std::vector<short> shorts_;   // their buffer
 };
 
 class AudioWriter {
@@ -69,6 +71,9 @@ private:
     std::string path_;
     std::unique_ptr<OutputFile> out_;
     sf_private_tag* file_ = nullptr;
+    int channels_ = 0;
+    bool pcm16_ = false;          // converted here and written as 16-bit integers
+    std::vector<short> shorts_;   // their buffer
 };
 
 // The output format for `outPath`: the type `type` names (an extension such as "flac"), else

@@ -92,7 +92,10 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
             for (int c = 0; c < ins; ++c) {
                 float* dst = inPtrs[static_cast<size_t>(c)];
                 const int from = inCh == 1 ? 0 : c;
-                for (int i = 0; i < frames; ++i) dst[i] = src[i * inCh + from];
+                if (inCh == 1)
+                    std::copy(src, src + frames, dst);  // a mono file feeds every input
+                else
+                    for (int i = 0; i < frames; ++i) dst[i] = src[i * inCh + from];
             }
             // Events that fall into this block, at their offset in it.
             events.clear();
@@ -114,7 +117,10 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
             float* dst = chunkOut.data() + at * outCh;
             for (int c = 0; c < outCh; ++c) {
                 const float* out = outPtrs[static_cast<size_t>(c)];
-                for (int i = 0; i < frames; ++i) dst[i * outCh + c] = out[i];
+                if (outCh == 1)
+                    std::copy(out, out + frames, dst);
+                else
+                    for (int i = 0; i < frames; ++i) dst[i * outCh + c] = out[i];
             }
             position += frames;
         }
