@@ -551,9 +551,14 @@ int verbDemo(const std::vector<std::string>& raw) {
     info.seconds = static_cast<double>(result.frames) / sr;
     OutputFile::writeText(svgPath, pitchReportSvg({before, after}, info));
 
-    std::printf("%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
-                "after: median %.1f cents, 90%% %.1f cents\n",
-                description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
+    if (a.voicedFrames == 0) {
+        std::printf("%s, %.1f s: no voiced frame found in the input (silence, noise, or a pitch outside 70 "
+                    "to 1000 Hz)\n", description.c_str(), info.seconds);
+    } else {
+        std::printf("%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
+                    "after: median %.1f cents, 90%% %.1f cents\n",
+                    description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
+    }
     if (!quiet(args)) {
         std::printf("wrote %s, %s and %s\n", inPath.c_str(), outPath.c_str(), svgPath.c_str());
     }
