@@ -266,6 +266,10 @@ const char* const kOutputColor = "#1a6fc4";
 
 }  // namespace
 
+namespace {
+std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
+}  // namespace
+
 // ---- 2. render -----------------------------------------------------------------------------------
 
 int verbRender(const std::vector<std::string>& raw) {
@@ -296,7 +300,7 @@ int verbRender(const std::vector<std::string>& raw) {
     const AudioReader probe(job.input);
     if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
         std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
-                             "(ADPCM would pad it to whole blocks)\n", job.output.c_str());
+                             "(ADPCM would pad it to whole blocks)\n", outputName(job.output).c_str());
     }
     MidiFile midi;
     if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
@@ -356,7 +360,7 @@ int verbRender(const std::vector<std::string>& raw) {
                 midiNote += ", " + std::to_string(leftOut) + " other than notes left out";
             }
         }
-        std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", job.output.c_str(),
+        std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", outputName(job.output).c_str(),
                      static_cast<long long>(result.frames), result.sampleRate, midiNote.c_str());
     }
     return 0;
