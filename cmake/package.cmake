@@ -17,6 +17,14 @@ if(TARGET cantorix_vst)
   cantorix_install_plugin(KIND vst2 TARGET cantorix_vst)
 endif()
 if(CANTORIX_WINDOWS)
+  # The DLL's version resource (its file properties), from the project's version.
+  if(TARGET cantorix_vst)
+    get_target_property(CANTORIX_DLL_NAME cantorix_vst OUTPUT_NAME)
+    set(CANTORIX_DLL_NAME ${CANTORIX_DLL_NAME}.dll)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/cantorix_version.rc.in
+      ${CMAKE_BINARY_DIR}/generated/cantorix_version.rc @ONLY)
+    target_sources(cantorix_vst PRIVATE ${CMAKE_BINARY_DIR}/generated/cantorix_version.rc)
+  endif()
   # One validator per width: a 32-bit program loads only the 32-bit DLL, a 64-bit one only the
   # 64-bit DLL; each checks the DLL of its width beside it by default.
   if(TARGET cantorix-validate)

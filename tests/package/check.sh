@@ -14,7 +14,8 @@
 #   deb contents     the file list, the control fields, dependencies computed from the binaries
 #   deb render       dpkg -x: the packaged cantorix renders through the packaged Cantorix.so
 #   deb lintian      no error
-#   zip contents     the Windows files, each DLL and validator of its width, README and licence
+#   zip contents     the Windows files, each DLL and validator of its width, the DLLs' version
+#                    resource, README and licence
 #   one version      project, package, cantorix --version and the plug-in's vendor version agree
 set -uo pipefail
 
@@ -172,6 +173,9 @@ zip_contents() {
       cantorix-validate64.exe:pei-x86-64; do
     x86_64-w64-mingw32-objdump -f "$d/${f%%:*}" | grep -q "file format ${f#*:}$" ||
       fail "${f%%:*} is not ${f#*:}" || return 1
+  done
+  for f in Cantorix.dll Cantorix64.dll; do
+    strings -el "$d/$f" | grep -qx "$VERSION" || fail "$f carries no version $VERSION" || return 1
   done
   for f in Cantorix.dll Cantorix64.dll cantorix-validate.exe; do
     grep -q "$f" "$d/README.txt" || fail "README.txt does not name $f" || return 1
