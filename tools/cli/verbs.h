@@ -16,7 +16,8 @@ int verbDemo(const std::vector<std::string>& args);
 // installed one (cantorixDefaultPlugin).
 std::string defaultPluginPath();
 
-// The usage text of all verbs.
-const char* usageText();
+// The usage text of all verbs (every verb before the common options), and of one verb.
+std::string usageText();
+std::string verbUsageText(const std::string& verb);
 
 }  // namespace cantorix::tools
