@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "format_params.h"
+#include "tests/common/signals.h"
 #include "lv2_host.h"
 #include "src/lv2/cantorix_lv2.h"
 #include "tests/common/xvfb_server.h"
@@ -287,6 +288,39 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     int open = 0;
     for (const Gesture& g : host.gestures) open += g.grabbed ? 1 : -1;
     EXPECT_EQ(open, 0);
+}
+
+// The DSP and the UI as a host joins them: audio through the processing instance, its display
+// outputs forwarded to the UI as port events after each block; the panel's meter, note name and
+// MIDI target note move with the audio.
+TEST_F(Lv2UiTest, MeterMovesWhileAudioPlays) {
+    Lv2Instance dsp;
+    ASSERT_TRUE(dsp.ok());
+    dsp.control("scale1") = 0.0f;  // MIDI EFFECT, so that the played note is shown
+    portEvent(port("scale1"), 0.0f);
+    std::vector<float> values = defaults();
+    values[5] = 0.0f;
+    const std::vector<float> tone = testsig::voice(452.0, 44100.0, 40 * 512);  // a little above A4
+    const std::vector<uint32_t> silent = headless(values, -100.0f, -100.0f, -1);
+    float shown[3] = {-100.0f, -100.0f, -1.0f};
+    for (int block = 0; block < 40; ++block) {
+        const std::vector<float> piece(tone.begin() + block * 512, tone.begin() + (block + 1) * 512);
+        dsp.render(piece, 512, block == 3 ? std::vector<TimedMidi>{{0, {0x90, 69, 100}}}
+                                         : std::vector<TimedMidi>{});
+        const char* symbols[3] = {"pitch_class", "cents", "midi_note"};
+        for (int k = 0; k < 3; ++k) {
+            shown[k] = dsp.control(symbols[k]);
+            portEvent(port(symbols[k]), shown[k]);
+        }
+        idle();
+    }
+    EXPECT_EQ(shown[0], 9.0f);  // A
+    EXPECT_GT(shown[1], 0.0f);
+    EXPECT_EQ(shown[2], 69.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<uint32_t> now = windowPixels();
+    EXPECT_EQ(differing(now, headless(values, shown[0], shown[1], int(shown[2]))), 0u);
+    EXPECT_NE(differing(now, silent), 0u);
 }
 
 TEST_F(Lv2UiTest, MalformedPortEventsAreIgnored) {
