@@ -13,6 +13,7 @@
 #include <lv2/ui/ui.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <functional>
@@ -31,13 +32,16 @@ namespace {
 struct Write {
     uint32_t port;
     float value;
+    int order;  // of all writes and gestures
 };
 struct Gesture {
     uint32_t port;
     bool grabbed;
+    int order;
 };
 
 struct HostSide {
+    int calls = 0;
     std::vector<Write> writes;
     std::vector<Gesture> gestures;
     int width = 0, height = 0;
@@ -47,7 +51,8 @@ void writeFunction(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t fo
                    const void* buffer) {
     ASSERT_EQ(format, 0u);
     ASSERT_EQ(size, sizeof(float));
-    static_cast<HostSide*>(c)->writes.push_back({port, *static_cast<const float*>(buffer)});
+    HostSide* host = static_cast<HostSide*>(c);
+    host->writes.push_back({port, *static_cast<const float*>(buffer), host->calls++});
 }
 
 class Lv2UiTest : public ::testing::Test {
@@ -96,7 +101,8 @@ protected:
         };
         touch.handle = &host;
         touch.touch = [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
-            static_cast<HostSide*>(h)->gestures.push_back({port, grabbed});
+            HostSide* host = static_cast<HostSide*>(h);
+            host->gestures.push_back({port, grabbed, host->calls++});
         };
         LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent))};
         LV2_Feature resizeFeature{LV2_UI__resize, &resize};
@@ -288,6 +294,43 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     int open = 0;
     for (const Gesture& g : host.gestures) open += g.grabbed ? 1 : -1;
     EXPECT_EQ(open, 0);
+}
+
+// A drag on the Ratio knob: grabbed (ui:touch), then port writes of whole percent values, then
+// released, in that order and all on the Ratio port.
+TEST_F(Lv2UiTest, KnobDragIsAGestureOfPortWrites) {
+    const uint32_t ratio = port("ratio");
+    int rx = 0, ry = 0;
+    Window ignored;
+    XTranslateCoordinates(display, child(), DefaultRootWindow(display), 287, 227, &rx, &ry,
+                          &ignored);
+    XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    idleFor(50);
+    for (int step = 1; step <= 4; ++step) {
+        XTestFakeMotionEvent(display, -1, rx, ry + 10 * step, CurrentTime);
+        XSync(display, False);
+        idleFor(30);
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(idleUntil([&] { return host.gestures.size() >= 2; }));
+    ASSERT_EQ(host.gestures.size(), 2u);
+    EXPECT_EQ(host.gestures[0].port, ratio);
+    EXPECT_TRUE(host.gestures[0].grabbed);
+    EXPECT_EQ(host.gestures[1].port, ratio);
+    EXPECT_FALSE(host.gestures[1].grabbed);
+    ASSERT_FALSE(host.writes.empty());
+    float previous = 100.0f;
+    for (const Write& w : host.writes) {
+        EXPECT_EQ(w.port, ratio);
+        EXPECT_EQ(w.value, std::floor(w.value));
+        EXPECT_LT(w.value, previous);  // dragged down: falling
+        previous = w.value;
+        EXPECT_GT(w.order, host.gestures[0].order);
+        EXPECT_LT(w.order, host.gestures[1].order);
+    }
 }
 
 // The DSP and the UI as a host joins them: audio through the processing instance, its display
