@@ -194,6 +194,17 @@ protected:
         for (int32_t i = 0; i < m.count(); ++i) v.push_back(m.info(i).defaultValue);
         return v;
     }
+    // Pixels differing from `expected` once the X server has drawn what the panel put out, with
+    // no further idle (the panel's drawing travels on a display connection of its own).
+    size_t differingWithoutIdle(const std::vector<uint32_t>& expected) {
+        size_t d = 0;
+        for (int i = 0; i < 50; ++i) {
+            d = differing(windowPixels(), expected);
+            if (d == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return d;
+    }
     static size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
         if (a.size() != b.size()) return std::max(a.size(), b.size());
         size_t n = 0;
@@ -237,7 +248,7 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     XFree(children);
     EXPECT_EQ(host.width, 439);
     EXPECT_EQ(host.height, 293);
-    EXPECT_EQ(differing(windowPixels(), headless(defaults(), -100.0f, -100.0f, -1)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(defaults(), -100.0f, -100.0f, -1)), 0u);
     EXPECT_TRUE(host.writes.empty());  // host values are never echoed back
 
     // Host changes and the display outputs show after one idle.
@@ -249,8 +260,7 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     portEvent(port("pitch_class"), 9.0f);
     portEvent(port("cents"), 20.0f);
     idle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(differing(windowPixels(), headless(values, 9.0f, 20.0f, -1)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(values, 9.0f, 20.0f, -1)), 0u);
     EXPECT_NE(differing(headless(values, 9.0f, 20.0f, -1), headless(values, -100.0f, -100.0f, -1)), 0u);
     EXPECT_TRUE(host.writes.empty());
 
@@ -259,8 +269,7 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     portEvent(port("scale1"), 0.0f);
     portEvent(port("midi_note"), 64.0f);
     idle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(differing(windowPixels(), headless(values, 9.0f, 20.0f, 64)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(values, 9.0f, 20.0f, 64)), 0u);
     EXPECT_NE(differing(headless(values, 9.0f, 20.0f, 64), headless(values, 9.0f, 20.0f, -1)), 0u);
 
     // A click on the lit D key of the chromatic scale: the host is written slot #1's scale
@@ -360,10 +369,8 @@ TEST_F(Lv2UiTest, MeterMovesWhileAudioPlays) {
     EXPECT_EQ(shown[0], 9.0f);  // A
     EXPECT_GT(shown[1], 0.0f);
     EXPECT_EQ(shown[2], 69.0f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<uint32_t> now = windowPixels();
-    EXPECT_EQ(differing(now, headless(values, shown[0], shown[1], int(shown[2]))), 0u);
-    EXPECT_NE(differing(now, silent), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(values, shown[0], shown[1], int(shown[2]))), 0u);
+    EXPECT_NE(differing(windowPixels(), silent), 0u);
 }
 
 TEST_F(Lv2UiTest, MalformedPortEventsAreIgnored) {
@@ -377,7 +384,7 @@ TEST_F(Lv2UiTest, MalformedPortEventsAreIgnored) {
     descriptor->port_event(handle, port("cents"), sizeof(float), 0, &far);  // clamped to 50
     descriptor->port_event(handle, port("cents"), sizeof(float), 0, &nan);
     idleFor(50);
-    EXPECT_EQ(differing(windowPixels(), headless(defaults(), -100.0f, 50.0f, -1)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(defaults(), -100.0f, 50.0f, -1)), 0u);
     // A UI for another plug-in, or without a parent window, is refused.
     LV2UI_Widget w = nullptr;
     const LV2_Feature* none[] = {nullptr};
