@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/audio_file.h"
-#include "tools/voice_synth.h"
+#include "tools/media/audio_file.h"
+#include "tools/analysis/voice_synth.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "editor_fixture.h"
 #include "platform/gui/png_writer.h"
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 
 using namespace editortest;
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 #include "tests/common/xvfb_server.h"
 
 namespace {

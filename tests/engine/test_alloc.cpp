@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/VOCO.h"
-#include "tests/engine/signals.h"
+#include "tests/common/signals.h"
 
 namespace {
 std::atomic<long> allocations{0};

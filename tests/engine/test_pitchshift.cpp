@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "src/PITCHSHIFT.h"
-#include "tests/engine/signals.h"
+#include "tests/common/signals.h"
 
 using namespace testsig;
 

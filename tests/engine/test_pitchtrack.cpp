@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/engine/signals.h"
+#include "tests/common/signals.h"
 #include "vst/PITCHTRACK.h"
 
 using namespace testsig;

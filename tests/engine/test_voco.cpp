@@ -8,7 +8,7 @@
 
 #include "src/PCLOGIC.h"
 #include "src/VOCO.h"
-#include "tests/engine/signals.h"
+#include "tests/common/signals.h"
 #include "vst/PITCHTRACK.h"
 
 using namespace testsig;

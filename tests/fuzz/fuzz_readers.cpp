@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/audio_file.h"
-#include "tools/midi_file.h"
+#include "tools/media/audio_file.h"
+#include "tools/media/midi_file.h"
 
 namespace {
 

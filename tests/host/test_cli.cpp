@@ -11,7 +11,7 @@
 
 #include "tests/host/host_test_util.h"
 #include "tests/host/smf_builder.h"
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 
 using namespace cantorix::tools;
 using hosttest::runCantorix;
@@ -153,7 +153,7 @@ TEST(Cli, ReportsInfoAndAnalyze) {
 
     res = runCantorix({"info", "--plugin", hosttest::fixture("good")});
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_NE(res.out.find("Effect       Fixture"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("Effect       Test Fixture"), std::string::npos) << res.out;
     EXPECT_NE(res.out.find("Key                    C                  C, C#, D"), std::string::npos) << res.out;
     EXPECT_NE(res.out.find("a number from 0 to 100 %"), std::string::npos);
     EXPECT_NE(res.out.find("    2  Program 3"), std::string::npos);

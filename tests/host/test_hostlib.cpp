@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/host/fixture_log.h"
+#include "tests/common/fixture_log.h"
 #include "tools/host/event_list.h"
 #include "tools/host/plugin_host.h"
 
@@ -86,7 +86,7 @@ TEST(HostLib, DrivesThePluginInTheOrderOfAHost) {
 TEST(HostLib, ReadsIdentityParametersAndProgramsWithinBounds) {
     Loaded l = loadGood();
     PluginInstance& p = *l.plugin;
-    EXPECT_EQ(p.effectName(), "Fixture");
+    EXPECT_EQ(p.effectName(), "Test Fixture");
     EXPECT_EQ(p.vendorString(), "Test Vendor");
     EXPECT_EQ(p.productString(), std::string(100, 'x'));  // overlong text read whole, safely
     EXPECT_EQ(p.vendorVersion(), 7);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/smf_builder.h"
-#include "tools/midi_file.h"
+#include "tools/media/midi_file.h"
 
 using namespace cantorix::tools;
 using hosttest::smf;

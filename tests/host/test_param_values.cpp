@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/host_test_util.h"
-#include "tools/param_values.h"
-#include "tools/scales.h"
+#include "tools/host/param_values.h"
+#include "tools/analysis/scales.h"
 
 using namespace cantorix;
 using namespace cantorix::tools;

@@ -14,11 +14,11 @@
 
 #include "tests/host/host_test_util.h"
 #include "tests/host/smf_builder.h"
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 #include "tools/host/event_list.h"
-#include "tools/midi_file.h"
-#include "tools/param_values.h"
-#include "tools/voice_synth.h"
+#include "tools/media/midi_file.h"
+#include "tools/host/param_values.h"
+#include "tools/analysis/voice_synth.h"
 
 using namespace cantorix;
 using namespace cantorix::tools;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/pitch_estimate.h"
-#include "tools/voice_synth.h"
+#include "tools/analysis/pitch_estimate.h"
+#include "tools/analysis/voice_synth.h"
 
 using namespace cantorix::tools;
 

@@ -9,8 +9,8 @@
 
 #include "tests/host/host_test_util.h"
 #include "tests/plugin/plugin_host.h"
-#include "tools/audio_file.h"
-#include "tools/voice_synth.h"
+#include "tools/media/audio_file.h"
+#include "tools/analysis/voice_synth.h"
 
 using cantorix::tools::AudioData;
 using cantorix::tools::readAudioFile;

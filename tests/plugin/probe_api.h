@@ -8,6 +8,10 @@
 
 #include "platform/vst2/vst2_abi.h"
 
+// The probe's own identity: a test plug-in never carries Cantorix's ID or name.
+constexpr int32_t kProbeUniqueID = 0x43785450;  // 'CxTP'
+constexpr const char* kProbeName = "Test Probe";
+
 enum ProbeCallKind : int32_t {
     kProbeInit = 0,       // value = sample rate
     kProbeSampleRate = 1, // value = sample rate

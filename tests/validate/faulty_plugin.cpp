@@ -152,7 +152,7 @@ intptr_t VST2_CALL dispatcher(AEffect* e, int32_t opcode, int32_t index, intptr_
             copy(ptr, text, kParamTextSize);
             return 0;
         }
-        case kEffGetEffectName: copy(ptr, "Faulty", kEffectNameSize); return 1;
+        case kEffGetEffectName: copy(ptr, "Test Faulty", kEffectNameSize); return 1;
         case kEffGetVendorString: copy(ptr, "Cantorix tests", kVendorTextSize); return 1;
         case kEffGetProductString: copy(ptr, "Faulty fixture", kVendorTextSize); return 1;
         case kEffGetVendorVersion: return 1;

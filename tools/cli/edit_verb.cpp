@@ -18,7 +18,7 @@
 // effect's editor. The snapshot draws Cantorix's own editor from the same sources, given the
 // values that --program and --set produced in the loaded binary (so names and display texts are
 // resolved exactly as for the other verbs); it refuses another plug-in.
-#include "tools/edit_verb.h"
+#include "tools/cli/edit_verb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,12 +38,12 @@
 #include "CORVANE_EDITOR.h"
 #include "par_enum.h"
 #include "platform/gui/png_writer.h"
-#include "tools/audio_file.h"
-#include "tools/cli_args.h"
+#include "tools/media/audio_file.h"
+#include "tools/cli/args.h"
 #include "tools/host/plugin_host.h"
-#include "tools/param_values.h"
-#include "tools/renderer.h"
-#include "tools/verbs.h"
+#include "tools/host/param_values.h"
+#include "tools/media/renderer.h"
+#include "tools/cli/verbs.h"
 
 namespace cantorix::tools {
 

@@ -1,5 +1,5 @@
 // Streaming sample-rate conversion through libsamplerate.
-#include "tools/resampler.h"
+#include "tools/media/resampler.h"
 
 #include <samplerate.h>
 

@@ -1,13 +1,13 @@
 // Rendering an audio file through a plug-in, block by block.
-#include "tools/renderer.h"
+#include "tools/media/renderer.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 #include "tools/host/event_list.h"
-#include "tools/progress.h"
-#include "tools/resampler.h"
+#include "tools/media/progress.h"
+#include "tools/media/resampler.h"
 
 namespace cantorix::tools {
 

@@ -1,5 +1,5 @@
 // Setting a plug-in's parameters by its own names and display texts.
-#include "tools/param_values.h"
+#include "tools/host/param_values.h"
 
 #include <cctype>
 #include <cmath>

@@ -4,7 +4,7 @@
 //   1. Bounded byte cursor
 //   2. Header and tracks (running status, meta and system-exclusive events)
 //   3. Tempo map: ticks to seconds
-#include "tools/midi_file.h"
+#include "tools/media/midi_file.h"
 
 #include <algorithm>
 #include <cerrno>

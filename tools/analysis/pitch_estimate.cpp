@@ -1,5 +1,5 @@
 // The host's own pitch estimate (YIN) and the distance of a pitch curve from allowed notes.
-#include "tools/pitch_estimate.h"
+#include "tools/analysis/pitch_estimate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli_args.h"
-#include "tools/edit_verb.h"
-#include "tools/renderer.h"
+#include "tools/cli/args.h"
+#include "tools/cli/edit_verb.h"
+#include "tools/media/renderer.h"
 #include "tools/validate/validate_cli.h"
-#include "tools/verbs.h"
+#include "tools/cli/verbs.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pitch_estimate.h"
+#include "tools/analysis/pitch_estimate.h"
 
 namespace cantorix::tools {
 

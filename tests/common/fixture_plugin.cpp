@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
-#include "tests/host/fixture_log.h"
+#include "tests/common/fixture_log.h"
 
 #ifndef FIXTURE_KIND
 #define FIXTURE_KIND 0
@@ -138,7 +138,7 @@ intptr_t VST2_CALL dispatcher(AEffect* e, int32_t op, int32_t index, intptr_t va
             return 1;
         }
         case kEffGetEffectName:
-            copyOut(ptr, "Fixture", kEffectNameSize);
+            copyOut(ptr, "Test Fixture", kEffectNameSize);
             return 1;
         case kEffGetVendorString:
             copyOut(ptr, "Test Vendor", kVendorTextSize);

@@ -1,5 +1,5 @@
 // A progress bar on stderr.
-#include "tools/progress.h"
+#include "tools/media/progress.h"
 
 #include <unistd.h>
 

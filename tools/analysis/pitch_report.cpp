@@ -4,7 +4,7 @@
 //   1. Helpers: note names, XML escaping, number formatting
 //   2. SVG: note grid, time axis, curves, legend
 //   3. CSV
-#include "tools/pitch_report.h"
+#include "tools/analysis/pitch_report.h"
 
 #include <algorithm>
 #include <cmath>

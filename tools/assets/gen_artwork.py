@@ -713,12 +713,12 @@ def preview(bitmaps):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--out", default=os.path.join(here, "..", "src", "win"))
+    ap.add_argument("--out", default=os.path.join(here, "..", "..", "src", "win"))
     ap.add_argument("--preview", metavar="FILE.png")
     args = ap.parse_args()
     bitmaps = build()
     os.makedirs(args.out, exist_ok=True)
-    rc = ["// Editor bitmaps, loaded by resource number. Written by tools/gen_artwork.py."]
+    rc = ["// Editor bitmaps, loaded by resource number. Written by tools/assets/gen_artwork.py."]
     for bid, img in bitmaps.items():
         name = "bitmap%d.bmp" % bid
         with open(os.path.join(args.out, name), "wb") as f:

@@ -1,5 +1,5 @@
 // A synthetic sung voice: glottal source, vowel formants, melody with glides and vibrato.
-#include "tools/voice_synth.h"
+#include "tools/analysis/voice_synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // An output file written under a temporary name and renamed when complete.
-#include "tools/output_file.h"
+#include "tools/media/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Command-line arguments of the cantorix verbs.
-#include "tools/cli_args.h"
+#include "tools/cli/args.h"
 
 #include <cerrno>
 #include <cstdlib>

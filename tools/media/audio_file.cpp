@@ -1,5 +1,5 @@
 // Audio files through libsndfile.
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>

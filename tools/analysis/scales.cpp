@@ -1,5 +1,5 @@
 // Named scales and keys as the host knows them.
-#include "tools/scales.h"
+#include "tools/analysis/scales.h"
 
 #include <cctype>
 

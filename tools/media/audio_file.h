@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/output_file.h"
+#include "tools/media/output_file.h"
 
 struct sf_private_tag;
 

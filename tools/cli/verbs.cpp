@@ -6,7 +6,7 @@
 //   3. info
 //   4. analyze
 //   5. demo
-#include "tools/verbs.h"
+#include "tools/cli/verbs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,18 +18,18 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/audio_file.h"
-#include "tools/cli_args.h"
+#include "tools/media/audio_file.h"
+#include "tools/cli/args.h"
 #include "tools/host/plugin_host.h"
-#include "tools/midi_file.h"
-#include "tools/output_file.h"
-#include "tools/param_values.h"
-#include "tools/pitch_estimate.h"
-#include "tools/pitch_report.h"
-#include "tools/progress.h"
-#include "tools/renderer.h"
-#include "tools/scales.h"
-#include "tools/voice_synth.h"
+#include "tools/media/midi_file.h"
+#include "tools/media/output_file.h"
+#include "tools/host/param_values.h"
+#include "tools/analysis/pitch_estimate.h"
+#include "tools/analysis/pitch_report.h"
+#include "tools/media/progress.h"
+#include "tools/media/renderer.h"
+#include "tools/analysis/scales.h"
+#include "tools/analysis/voice_synth.h"
 
 #include <sndfile.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 
 struct SRC_STATE_tag;
 

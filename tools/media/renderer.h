@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/audio_file.h"
+#include "tools/media/audio_file.h"
 #include "tools/host/plugin_host.h"
-#include "tools/midi_file.h"
+#include "tools/media/midi_file.h"
 
 namespace cantorix::tools {
 
