@@ -647,6 +647,10 @@ void checkBadInput(Instance& in) {
     check(p->setupProcessing(badSetup) != kResultOk, "NaN rate refused");
     badSetup = ProcessSetup{kRealtime, kSample64, 256, kRate};
     check(p->setupProcessing(badSetup) != kResultOk, "64-bit setup refused");
+    // A host announcing blocks of two billion frames: accepted, and costs no such allocation
+    // (the sanitizer build's allocator would refuse it).
+    ProcessSetup hugeSetup{kRealtime, kSample32, 0x7FFFFFFF, kRate};
+    check(p->setupProcessing(hugeSetup) == kResultOk, "huge announced block accepted");
 
     // Processing with what a careless host sends.
     startProcessing(in, 256);
