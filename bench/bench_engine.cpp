@@ -75,20 +75,18 @@ void engine(benchmark::State& state, bool voiced) {
 void BM_EngineVoiced(benchmark::State& state) { engine(state, true); }
 void BM_EngineSilence(benchmark::State& state) { engine(state, false); }
 
-// The tracker and the shifter as the engine runs them: state loaded once per block.
+// The tracker and the shifter as the engine runs them: a block at a time.
 void BM_Tracker(benchmark::State& state) {
     const std::vector<float> in = voice(44100.0);
     PitchTracker t;
     t.init(44100.0f);
+    std::vector<PitchTracker::Report> reports(PitchTracker::kMaxBlock);
     size_t pos = 0;
     long samples = 0;
     for (auto _ : state) {
         if (pos + kBlock > in.size()) pos = 0;
-        PitchTracker::Running r = t.load();
-        bool any = false;
-        for (int i = 0; i < kBlock; ++i) any |= t.step(r, in[pos + i]);
-        t.store(r);
-        benchmark::DoNotOptimize(any);
+        for (int i = 0; i < kBlock; i += PitchTracker::kMaxBlock)
+            benchmark::DoNotOptimize(t.run(in.data() + pos + i, PitchTracker::kMaxBlock, reports.data()));
         pos += kBlock;
         samples += kBlock;
     }

@@ -101,6 +101,11 @@ void PitchCorrectorWithEditor::processBlock(float** inputs, float** outputs, int
     }
 }
 
+PitchCorrectorWithEditor::DisplayState PitchCorrectorWithEditor::displayState() const {
+    return DisplayState{static_cast<float>(meter.pitchClass), meter.cents,
+                        midiMode ? midiNote : -1};
+}
+
 void PitchCorrectorWithEditor::updateEditorMeter() {
     if (!getEditor()) return;
     if (mailbox.takeMeterRequest()) shownPitchClass = shownCents = 1e10f;  // send both again

@@ -1,4 +1,5 @@
-// PitchShifter: setup and the splice length. The per-sample tick is inline in PITCHSHIFT.h.
+// PitchShifter: setup and block processing. The per-sample operations are inline in
+// PITCHSHIFT.h.
 #include "src/PITCHSHIFT.h"
 
 void PitchShifter::init(float sampleRate) {
@@ -25,4 +26,65 @@ void PitchShifter::reset() {
     r.readPos = 0.0;
     store(r);
     for (int i = 0; i < kRingSize; ++i) buffer[i] = 0.0f;
+}
+
+void PitchShifter::run(const float* x, float* y, int n, float ratioNow) {
+    if (n <= 0) return;
+    Running r = load();
+    ratioOn(r, ratioNow);  // the same ratio again would change nothing
+    int i = 0;
+    while (i < n) {
+        // While no splice runs and the latched ratio and splice are the current ones (so that
+        // latching them again changes nothing), a sample is only the write, the interpolated
+        // read and the test whether a splice starts.
+        if (r.activeRatio == r.ratio && r.activeJump == r.jump && r.activeLagLimit == r.lagLimit) {
+            if (r.activeRatio > 1.0f)
+                i = runBetweenSplices<SpliceTest::kCaughtUp>(r, x, y, i, n);
+            else if (r.activeRatio < 1.0f)
+                i = runBetweenSplices<SpliceTest::kFallenBehind>(r, x, y, i, n);
+            else if (r.activeRatio == 1.0f)
+                i = runBetweenSplices<SpliceTest::kNever>(r, x, y, i, n);
+        }
+        if (i < n) {
+            y[i] = tickOn(r, x[i]);
+            ++i;
+        }
+    }
+    store(r);
+}
+
+template <PitchShifter::SpliceTest test>
+int PitchShifter::runBetweenSplices(Running& r, const float* x, float* y, int i, int n) {
+    int writeIndex = r.writeIndex;
+    double readPos = r.readPos;
+    const double step = r.activeRatio;
+    const float lagLimit = r.activeLagLimit;
+    for (; i < n; ++i) {
+        const int whole = static_cast<int>(readPos);  // readPos >= 0: truncation is floor
+        const int slot = whole & kRingMask;
+        const int dist = (writeIndex + 1 - slot) & kRingMask;  // after this sample's write
+        if (test == SpliceTest::kCaughtUp && dist < 101) break;
+        if (test == SpliceTest::kFallenBehind && static_cast<float>(dist) > lagLimit) break;
+        buffer[writeIndex] = x[i];
+        writeIndex = (writeIndex + 1) & kRingMask;
+        y[i] = read(slot, static_cast<float>(readPos - whole));
+        readPos += step;
+        if (readPos >= kRingSize)
+            readPos -= kRingSize;
+        else if (test == SpliceTest::kFallenBehind && readPos < 0.0)  // only below ratio 1
+            readPos += kRingSize;
+    }
+    r.writeIndex = writeIndex;
+    r.readPos = readPos;
+    return i;
+}
+
+void PitchShifter::runRatios(const float* x, float* y, int n, const float* ratios) {
+    if (n <= 0) return;
+    Running r = load();
+    for (int i = 0; i < n; ++i) {
+        ratioOn(r, ratios[i]);
+        y[i] = tickOn(r, x[i]);
+    }
+    store(r);
 }

@@ -133,7 +133,7 @@ private:
     std::unique_ptr<WindowBackend> backend;
 };
 
-// The inhibit hotkey's question, answered by the frame's backend.
+// Whether a modifier key is held, answered by the frame's backend.
 inline bool isModifierKeyDown(const CFrame* frame, ModifierKey key) {
     return frame != nullptr && frame->isModifierKeyDown(key);
 }

@@ -15,8 +15,15 @@
 #include "platform/gui/bmp_decode.h"
 #include "platform/gui/frame.h"
 
+namespace {
+void* gModule = nullptr;
+HINSTANCE guiModule() { return static_cast<HINSTANCE>(gModule); }
+}  // namespace
+
+void setGuiModuleHandle(void* module) { gModule = module; }
+
 bool loadBitmapResource(int number, DecodedImage& out) {
-    HMODULE module = static_cast<HMODULE>(hInstance);
+    HMODULE module = guiModule();
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(number), MAKEINTRESOURCEA(2) /* RT_BITMAP */);
     if (found == nullptr) return false;
     HGLOBAL loaded = LoadResource(module, found);
@@ -78,17 +85,17 @@ public:
     Win32Backend(CFrame& frame, HWND parent, int width, int height)
         : frame(frame), width(width), height(height) {
         // One window class per frame, named after the frame, so that instances share nothing.
-        std::snprintf(className, sizeof className, "CantorixFrame%p", static_cast<void*>(this));
+        std::snprintf(className, sizeof className, "GuiFrame%p", static_cast<void*>(this));
         WNDCLASSA wc = {};
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &Win32Backend::windowProc;
-        wc.hInstance = static_cast<HINSTANCE>(hInstance);
+        wc.hInstance = guiModule();
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = className;
         if (RegisterClassA(&wc) == 0) return;
         registered = true;
         window = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                                 width, height, parent, nullptr, static_cast<HINSTANCE>(hInstance),
+                                 width, height, parent, nullptr, guiModule(),
                                  this);
     }
 
@@ -97,7 +104,7 @@ public:
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);
             DestroyWindow(window);
         }
-        if (registered) UnregisterClassA(className, static_cast<HINSTANCE>(hInstance));
+        if (registered) UnregisterClassA(className, guiModule());
     }
 
     bool ok() const { return window != nullptr; }

@@ -4,6 +4,8 @@
 // asynchronous key state from GetAsyncKeyState. GUI thread only.
 #pragma once
 
-// The plug-in module's handle (an HINSTANCE): defined by the plug-in's entry module and set by
-// its DllMain; bitmap resources are loaded from this module.
-extern void* hInstance;
+// The module (an HINSTANCE) whose bitmap resources the toolkit loads and with which it registers
+// its window classes, handed over by the binary that links the toolkit (from its DllMain, under
+// the loader lock: it only stores the handle). Until then null, which means the program's own
+// module.
+void setGuiModuleHandle(void* module);

@@ -97,6 +97,7 @@ enum EffectOpcode : int32_t {
     kEffEditClose = 15,
     kEffEditIdle = 19,
     kEffGetChunk = 23,
+    kEffSetChunk = 24,      // ptr = the data, value = its size
     kEffProcessEvents = 25,
     kEffCanBeAutomated = 26,
     kEffGetProgramNameIndexed = 29,
@@ -120,6 +121,11 @@ enum HostOpcode : int32_t {
     kHostVersion = 1,
     kHostIdle = 3,
     kHostWantMidi = 6,
+    kHostGetSampleRate = 16,     // what hosts answer; our plug-ins never ask
+    kHostGetBlockSize = 17,
+    kHostGetVendorString = 32,   // ptr = buffer (64)
+    kHostGetProductString = 33,  // ptr = buffer (64)
+    kHostGetVendorVersion = 34,
     kHostBeginEdit = 43,
     kHostEndEdit = 44,
 };

@@ -15,7 +15,6 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/win32_backend.h"
 
-void* hInstance = nullptr;
 
 namespace {
 
@@ -46,7 +45,8 @@ struct Listener : CControlListener {
 }  // namespace
 
 int main() {
-    hInstance = GetModuleHandleA(nullptr);
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    setGuiModuleHandle(module);
     bool ok = true;
 
     const int numbers[] = {128, 129, 130, 131, 132, 135, 136, 137, 138, 139, 140, 141, 142, 143};
@@ -62,7 +62,7 @@ int main() {
     // A host's window, and the editor's frame inside it.
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = static_cast<HINSTANCE>(hInstance);
+    wc.hInstance = module;
     wc.lpszClassName = "CantorixCheckHost";
     RegisterClassA(&wc);
     HWND host = CreateWindowExA(0, "CantorixCheckHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,

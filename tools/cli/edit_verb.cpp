@@ -15,9 +15,9 @@
 //   5. the verb
 //
 // The window mode speaks only the binary interface to the plug-in, so it shows any VST 2
-// effect's editor. The snapshot draws Cantorix's own editor from the same sources, given the
-// values that --program and --set produced in the loaded binary (so names and display texts are
-// resolved exactly as for the other verbs); it refuses another plug-in.
+// effect's editor. The snapshot draws Cantorix's own editor (tools/cantorix/editor_snapshot.h)
+// given the values that --program and --set produced in the loaded binary; it refuses another
+// plug-in.
 #include "tools/cli/edit_verb.h"
 
 #include <X11/Xlib.h>
@@ -34,10 +34,7 @@
 #include <memory>
 #include <thread>
 
-#include "CORVANE_E.h"
-#include "CORVANE_EDITOR.h"
-#include "par_enum.h"
-#include "platform/gui/png_writer.h"
+#include "tools/cantorix/editor_snapshot.h"
 #include "tools/media/audio_file.h"
 #include "tools/cli/args.h"
 #include "tools/host/plugin_host.h"
@@ -49,16 +46,6 @@ namespace cantorix::tools {
 
 // ---- 1. Usage and options -------------------------------------------------------------------------
 
-const char* editUsageText() {
-    return "  edit              open the plug-in's editor in a window of its own (X11)\n"
-           "      --input FILE       play an audio file through the plug-in in a loop, in real\n"
-           "                         time (no audio device), so that the meter moves\n"
-           "      --seconds S        close the window after S seconds (default: when closed)\n"
-           "      --snapshot FILE.png  draw Cantorix's editor headless into a PNG file instead\n"
-           "                         (after --program and --set; with --input, after the file\n"
-           "                         was played through once)\n"
-           "      --set NAME=VALUE, --program N, --plugin PATH, --quiet as for render\n";
-}
 
 namespace {
 
@@ -280,43 +267,17 @@ int runWindow(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
 
 // ---- 4. The snapshot -----------------------------------------------------------------------------------
 
-intptr_t VST2_CALL snapshotHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == vst2::kHostVersion ? host::kHostVstVersion : 0;
-}
-
 int writeSnapshot(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
-    const std::string path = args.value("--snapshot");
-    if (plugin.effect()->uniqueID != kCorrectorDescriptor.uniqueID ||
-        plugin.numParams() != kNumCorrectorParams)
-        throw host::HostError("--snapshot draws Cantorix's editor; " + plugin.effectName() + " is another plug-in");
-    std::unique_ptr<AudioData> input;
-    if (args.has("--input")) input = std::make_unique<AudioData>(readAudioFile(args.value("--input")));
-
-    PitchCorrectorWithEditor twin(&snapshotHost);
-    for (int i = 0; i < kNumCorrectorParams; ++i) twin.setParameter(i, plugin.getParameter(i));
-    auto* editor = static_cast<CorrectorEditor*>(twin.getEditor());
-    editor->open(nullptr);
-    if (input) {
-        // Played through once, offline; the meter then shows the pitch of the file's end.
-        const int rate = input->format.sampleRate;
-        twin.setSampleRate(float(rate));
-        twin.resume();
-        std::vector<std::vector<float>> channels = inputChannels(*input, 2);
-        std::vector<float> outL(kBlockFrames), outR(kBlockFrames);
-        for (size_t at = 0; at < channels[0].size(); at += kBlockFrames) {
-            const int n = int(std::min<size_t>(kBlockFrames, channels[0].size() - at));
-            float* in[2] = {channels[0].data() + at, channels[1].data() + at};
-            float* out[2] = {outL.data(), outR.data()};
-            twin.getAeffect()->processReplacing(twin.getAeffect(), in, out, n);
-        }
+    const std::string path = checkedOutputName(args.value("--snapshot"), "png", "the snapshot is written as PNG");
+    std::vector<std::vector<float>> input;
+    int rate = 0;
+    if (args.has("--input")) {
+        const AudioData data = readAudioFile(args.value("--input"));
+        input = inputChannels(data, 2);
+        rate = data.format.sampleRate;
     }
-    editor->idle();
-    const CFrame* frame = editor->getFrame();
-    const int width = frame->getWidth(), height = frame->getHeight();
-    std::string error;
-    const bool written = writePng(path, frame->getPixels(), width, height, &error);
-    editor->close();
-    if (!written) throw host::HostError(path + ": " + error);
+    int width = 0, height = 0;
+    writeEditorSnapshot(plugin, std::move(input), rate, path, width, height);
     if (verbose) std::fprintf(stderr, "wrote %s (%dx%d)\n", path.c_str(), width, height);
     return 0;
 }
@@ -329,7 +290,7 @@ int verbEdit(const std::vector<std::string>& raw) {
     const CliArgs args(raw, {"--plugin", "--set", "--program", "--input", "--seconds", "--snapshot"},
                        {"--quiet", "-q", "--help", "-h"});
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(editUsageText(), stdout);
+        std::fputs(verbUsageText("edit").c_str(), stdout);
         return 0;
     }
     if (!args.positional().empty()) throw UsageError("edit takes no file arguments (--input FILE plays one)");

@@ -11,16 +11,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "tools/media/audio_file.h"
 #include "tools/cli/args.h"
 #include "tools/host/plugin_host.h"
+#include "tools/media/midi_effects.h"
 #include "tools/media/midi_file.h"
 #include "tools/media/output_file.h"
 #include "tools/host/param_values.h"
@@ -33,39 +37,82 @@
 
 #include <sndfile.h>
 
+#include "cantorix_version.h"
+
 namespace cantorix::tools {
 
 // ---- 1. Usage and shared options -----------------------------------------------------------------
 
-const char* usageText() {
-    return "usage: cantorix VERB [options]\n"
-           "\n"
-           "  render IN OUT     process an audio file (WAV, FLAC, AIFF) through the plug-in\n"
-           "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
-           "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=D# --set Ratio=80\n"
-           "      --program N        select program N first\n"
-           "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately\n"
-           "      --block N          frames per block (default 512)\n"
-           "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
-           "                         and the output written at it (default: the input's rate)\n"
-           "      --channels N       output channels (default: as many as the input has)\n"
-           "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
-           "      --csv FILE.csv     the same pitch curves as numbers\n"
-           "  info              identity, capabilities, parameters with their values, programs\n"
-           "  analyze IN        the pitch of a file over time\n"
-           "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
-           "      --key K --scale NAME   the notes to highlight and measure against\n"
-           "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
-           "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
-           "                         (default ./cantorix-demo)\n"
-           "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
-           "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
-           "                         or IN's rate)\n"
-           "  validate          the validation battery on the plug-in binary (validate --help)\n"
-           "      --strictness 1..10, --seed N, --test NAME\n"
-           "\n"
-           "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
-           "  render and demo also take --set, --program and --block.\n";
+namespace {
+
+const char* const kRenderHelp =
+    "  render IN OUT     process an audio file through the plug-in; - is standard input or\n"
+    "                    output (a WAV stream has its sizes left open)\n"
+    "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
+    "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=Eb --set Ratio=80\n"
+    "      --program N        select program N first\n"
+    "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately;\n"
+    "                         each kind of message that changed a setting is told on\n"
+    "                         standard error (\"MIDI: modulation wheel set Ratio to 0 % ...\")\n"
+    "      --midi-notes-only  pass only the file's note-on and note-off messages\n"
+    "      --block N          frames per block (default 512)\n"
+    "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
+    "                         and the output written at it (default: the input's rate)\n"
+    "      --channels N       output channels (default: as many as the input has)\n"
+    "      --channel N        take only channel N (1 = the first) of the input, as mono\n"
+    "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
+    "      --csv FILE.csv     the same pitch curves as numbers\n"
+    "      --type EXT         the output's type when its name does not say (e.g. for -);\n"
+    "                         by default the extension's, else the input's\n"
+    "      --quality 0..10    quality of Ogg Vorbis, Opus and MP3 outputs (default 7)\n";
+const char* const kInfoHelp = "  info              identity, capabilities, parameters with their values, programs\n";
+const char* const kAnalyzeHelp =
+    "  analyze IN        the pitch of a file over time (- is standard input)\n"
+    "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
+    "      --key K --scale NAME   the notes to highlight and measure against\n";
+const char* const kDemoHelp =
+    "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
+    "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
+    "                         (default ./cantorix-demo)\n"
+    "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
+    "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
+    "                         or IN's rate)\n";
+const char* const kValidateHelp =
+    "  validate          the validation battery on the plug-in binary (validate --help)\n"
+    "      --strictness 1..10, --seed N, --test NAME\n";
+// The edit verb itself lives apart (tools/edit_verb.cpp); its help is kept with the others.
+const char* const kEditHelp =
+    "  edit              open the plug-in's editor in a window of its own (X11)\n"
+    "      --input FILE       play an audio file through the plug-in in a loop, in real\n"
+    "                         time (no audio device), so that the meter moves\n"
+    "      --seconds S        close the window after S seconds (default: when closed)\n"
+    "      --snapshot FILE.png  draw Cantorix's editor headless into a PNG file instead\n"
+    "                         (after --program and --set; with --input, after the file\n"
+    "                         was played through once)\n"
+    "      --set NAME=VALUE, --program N, --plugin PATH, --quiet as for render\n";
+const char* const kCommonHelp =
+    "  --version         the version of cantorix and its licence\n"
+    "\n"
+    "  common: --plugin PATH (default: Cantorix.so beside cantorix or installed), --quiet, --help\n"
+    "  render and demo also take --set, --program and --block. A key is written as the\n"
+    "  plug-in shows it or in another spelling (C#, Db, bb, f#).\n";
+
+}  // namespace
+
+std::string usageText() {
+    return std::string("usage: cantorix VERB [options]\n\n") + kRenderHelp + kInfoHelp + kAnalyzeHelp + kDemoHelp +
+           kValidateHelp + kEditHelp + "\n" + kCommonHelp;
+}
+
+std::string verbUsageText(const std::string& verb) {
+    const char* section = verb == "render"    ? kRenderHelp
+                          : verb == "info"    ? kInfoHelp
+                          : verb == "analyze" ? kAnalyzeHelp
+                          : verb == "demo"    ? kDemoHelp
+                          : verb == "edit"    ? kEditHelp
+                                              : nullptr;
+    if (section == nullptr) return usageText();
+    return "usage: cantorix " + verb + " [options]\n\n" + section + "\n" + kCommonHelp;
 }
 
 std::string defaultPluginPath() {
@@ -76,7 +123,7 @@ std::string defaultPluginPath() {
     std::string dir(exe);
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    return dir + "/Cantorix.so";
+    return cantorixDefaultPlugin(dir, "Cantorix.so");
 }
 
 namespace {
@@ -112,15 +159,35 @@ void loadPlugin(LoadedPlugin& out, const CliArgs& args) {
     out.plugin = host::PluginInstance::create(*out.module);
 }
 
-// Program first, then the --set values in the order given.
+// A number the user gave that the parameter shows otherwise ("442.5" shown as "442"): the
+// value it took, for the message.
+std::string roundedNote(const std::string& assignment, const std::string& display) {
+    const std::string given = assignment.substr(assignment.find('=') + 1);
+    char* end = nullptr;
+    const double asked = std::strtod(given.c_str(), &end);
+    if (end == given.c_str()) return "";
+    char* dend = nullptr;
+    const double shown = std::strtod(display.c_str(), &dend);
+    if (dend == display.c_str() || shown == asked) return "";
+    size_t first = given.find_first_not_of(' ');
+    return " (" + given.substr(first == std::string::npos ? 0 : first, static_cast<size_t>(end - given.c_str())) +
+           " is not a value it takes; set to " + display + ")";
+}
+
+// Program first, then the --set values in the order given. `verbose`: each value as the plug-in
+// shows it; otherwise only the values that were rounded (unless quiet).
 void applyPluginSettings(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
     if (args.has("--program")) {
         plugin.setProgram(static_cast<int32_t>(args.integer("--program", 0, 0, INT32_MAX)));
     }
     for (const std::string& s : args.values("--set")) {
         const ParameterSetting set = applySetting(plugin, s);
-        if (verbose) {
-            std::fprintf(stderr, "%s = %s\n", plugin.paramName(set.index).c_str(), set.display.c_str());
+        std::string shown = set.display;
+        const std::string label = plugin.paramLabel(set.index);
+        if (!label.empty()) shown += " " + label;
+        const std::string note = roundedNote(s, set.display);
+        if (verbose || (!note.empty() && !quiet(args))) {
+            std::fprintf(stderr, "%s = %s%s\n", plugin.paramName(set.index).c_str(), shown.c_str(), note.c_str());
         }
     }
 }
@@ -161,8 +228,12 @@ std::string baseName(const std::string& path) {
 struct ReportFiles {
     std::unique_ptr<OutputFile> svg, csv;
     explicit ReportFiles(const CliArgs& args) {
-        if (args.has("--report")) svg = std::make_unique<OutputFile>(args.value("--report"));
-        if (args.has("--csv")) csv = std::make_unique<OutputFile>(args.value("--csv"));
+        const std::string svgName =
+            args.has("--report") ? checkedOutputName(args.value("--report"), "svg", "the report is written as SVG") : "";
+        const std::string csvName =
+            args.has("--csv") ? checkedOutputName(args.value("--csv"), "csv", "the curves are written as CSV") : "";
+        if (!svgName.empty()) svg = std::make_unique<OutputFile>(svgName);
+        if (!csvName.empty()) csv = std::make_unique<OutputFile>(csvName);
     }
     void write(const std::vector<ReportCurve>& curves, const ReportInfo& info) {
         if (svg) svg->write(pitchReportSvg(curves, info));
@@ -174,6 +245,22 @@ struct ReportFiles {
     }
 };
 
+// The pitch estimate with a progress bar on a terminal; stops at once when interrupted.
+std::vector<PitchFrame> analysePitch(const std::vector<float>& mono, double rate, const std::string& label,
+                                     bool showBar) {
+    ProgressBar bar(label, static_cast<int64_t>(mono.size()), showBar);
+    PitchOptions options;
+    const double n = static_cast<double>(mono.size());
+    options.progress = [&](size_t done, size_t total) {
+        throwIfInterrupted();
+        bar.update(total == 0 ? 0 : static_cast<int64_t>(n * done / total));
+    };
+    std::vector<PitchFrame> frames = estimatePitch(mono.data(), mono.size(), rate, options);
+    bar.finish();
+    throwIfInterrupted();
+    return frames;
+}
+
 const char* const kInputColor = "#e8743b";
 const char* const kOutputColor = "#1a6fc4";
 
@@ -183,19 +270,23 @@ const char* const kOutputColor = "#1a6fc4";
 
 int verbRender(const std::vector<std::string>& raw) {
     const CliArgs args(raw,
-                       join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv"},
+                       join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv", "--type",
+                             "--quality", "--channel"},
                             kCommonValues),
-                       kCommonFlags);
+                       join({"--midi-notes-only"}, kCommonFlags));
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("render").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() != 2) throw UsageError("render needs an input and an output file: render IN OUT");
     RenderJob job;
     job.input = args.positional()[0];
     job.output = args.positional()[1];
+    job.outputType = args.value("--type");
+    job.quality = static_cast<double>(args.integer("--quality", 7, 0, 10)) / 10.0;
     job.blockSize = blockSizeOf(args);
     job.outputChannels = static_cast<int>(args.integer("--channels", 0, 1, 64));
+    job.inputChannel = static_cast<int>(args.integer("--channel", 0, 1, 64));
     job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));
     job.keepMono = args.has("--report") || args.has("--csv");
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
@@ -203,15 +294,33 @@ int verbRender(const std::vector<std::string>& raw) {
 
     // Inputs are checked before the plug-in runs, so that bad input fails fast.
     const AudioReader probe(job.input);
+    if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
+        std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
+                             "(ADPCM would pad it to whole blocks)\n", job.output.c_str());
+    }
     MidiFile midi;
     if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
 
     LoadedPlugin loaded;
     loadPlugin(loaded, args);
     host::PluginInstance& plugin = *loaded.plugin;
-    checkChannels(plugin, probe.channels(), job.outputChannels);
+    if (job.inputChannel > probe.channels()) {
+        throw UsageError("--channel " + std::to_string(job.inputChannel) + ": the input has " +
+                         std::to_string(probe.channels()) + (probe.channels() == 1 ? " channel" : " channels"));
+    }
+    checkChannels(plugin, job.inputChannel > 0 ? 1 : probe.channels(), job.outputChannels);
     applyPluginSettings(plugin, args, !quiet(args));
-    if (args.has("--midi")) job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
+    size_t leftOut = 0;
+    if (args.has("--midi")) {
+        job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
+        if (args.has("--midi-notes-only")) {
+            const size_t all = job.midi.size();
+            job.midi.erase(std::remove_if(job.midi.begin(), job.midi.end(),
+                                          [](const TimedMidi& m) { return !isNoteMessage(m.status); }),
+                           job.midi.end());
+            leftOut = all - job.midi.size();
+        }
+    }
 
     ReportFiles reports(args);
     // The audio file is completed last, so that a failure anywhere leaves no output at all.
@@ -225,20 +334,26 @@ int verbRender(const std::vector<std::string>& raw) {
         info.subtitle = scale.empty() ? "" : "correcting to " + scale;
         info.scaleMask = mask;
         info.seconds = static_cast<double>(result.frames) / result.sampleRate;
+        const bool bar = job.progress;
         const std::vector<ReportCurve> curves = {
-            {"input", kInputColor, estimatePitch(result.inputMono.data(), result.inputMono.size(), result.sampleRate)},
-            {"output", kOutputColor, estimatePitch(result.outputMono.data(), result.outputMono.size(), result.sampleRate)},
+            {"input", kInputColor, analysePitch(result.inputMono, result.sampleRate, "analysing input ", bar)},
+            {"output", kOutputColor, analysePitch(result.outputMono, result.sampleRate, "analysing output", bar)},
         };
         reports.write(curves, info);
     }
+    throwIfInterrupted();
     result.writer->commit();
     reports.commit();
     if (!quiet(args)) {
+        for (const std::string& line : result.midiEffects) std::fprintf(stderr, "%s\n", line.c_str());
         std::string midiNote;
         if (args.has("--midi")) {
             midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";
             if (result.midiAfterEnd > 0) {
                 midiNote += " (" + std::to_string(result.midiAfterEnd) + " after the end of the audio, not played)";
+            }
+            if (args.has("--midi-notes-only")) {
+                midiNote += ", " + std::to_string(leftOut) + " other than notes left out";
             }
         }
         std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", job.output.c_str(),
@@ -252,7 +367,7 @@ int verbRender(const std::vector<std::string>& raw) {
 int verbInfo(const std::vector<std::string>& raw) {
     const CliArgs args(raw, kCommonValues, kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("info").c_str(), stdout);
         return 0;
     }
     if (!args.positional().empty()) throw UsageError("info takes no file; the plug-in is given by --plugin");
@@ -325,7 +440,7 @@ int verbInfo(const std::vector<std::string>& raw) {
 int verbAnalyze(const std::vector<std::string>& raw) {
     const CliArgs args(raw, {"--csv", "--report", "--key", "--scale"}, kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("analyze").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() != 1) throw UsageError("analyze needs one input file: analyze IN");
@@ -338,7 +453,8 @@ int verbAnalyze(const std::vector<std::string>& raw) {
         for (size_t i = 0; i < mono.size(); ++i) mono[i] += ch[i] / static_cast<float>(data.channels.size());
     }
     const std::vector<ReportCurve> curves = {
-        {"pitch", kOutputColor, estimatePitch(mono.data(), mono.size(), data.format.sampleRate)}};
+        {"pitch", kOutputColor,
+         analysePitch(mono, data.format.sampleRate, "analysing", !quiet(args) && ProgressBar::stderrIsTerminal())}};
     ReportInfo info;
     info.title = "Pitch of " + baseName(in);
     info.subtitle = scale;
@@ -350,9 +466,15 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     }
     ReportFiles reports(args);
     reports.write(curves, info);
+    throwIfInterrupted();
     reports.commit();
     if (!quiet(args)) {
         const DeviationStats s = deviationFromNotes(curves[0].frames, mask);
+        if (s.voicedFrames == 0) {
+            std::fprintf(stderr, "%s: no voiced frame found (silence, noise, or a pitch outside 70 to 1000 Hz)\n",
+                         displayName(in).c_str());
+            return 0;
+        }
         std::fprintf(stderr, "%s: %zu voiced frames, median %.1f cents and 90%% within %.1f cents of the nearest %s\n",
                      in.c_str(), s.voicedFrames, s.medianCents, s.p90Cents, mask ? "scale note" : "note");
     }
@@ -365,7 +487,7 @@ int verbDemo(const std::vector<std::string>& raw) {
     const CliArgs args(raw, join({"--set", "--program", "--block", "--out", "--key", "--scale", "--rate"}, kCommonValues),
                        kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("demo").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() > 1) throw UsageError("demo takes at most one input file: demo [IN]");
@@ -416,8 +538,8 @@ int verbDemo(const std::vector<std::string>& raw) {
     const RenderResult result = renderFile(plugin, job);
 
     const double sr = result.sampleRate;
-    ReportCurve before{"before", kInputColor, estimatePitch(result.inputMono.data(), result.inputMono.size(), sr)};
-    ReportCurve after{"after", kOutputColor, estimatePitch(result.outputMono.data(), result.outputMono.size(), sr)};
+    ReportCurve before{"before", kInputColor, analysePitch(result.inputMono, sr, "analysing input ", job.progress)};
+    ReportCurve after{"after", kOutputColor, analysePitch(result.outputMono, sr, "analysing output", job.progress)};
     const DeviationStats a = deviationFromNotes(before.frames, mask);
     const DeviationStats b = deviationFromNotes(after.frames, mask);
     ReportInfo info;

@@ -59,13 +59,6 @@ void* PluginModule::symbol(const char* name) const { return ::dlsym(handle_, nam
 
 namespace {
 
-// Host opcodes answered beyond those every plug-in of ours uses.
-constexpr int32_t kHostGetSampleRate = 16;
-constexpr int32_t kHostGetBlockSize = 17;
-constexpr int32_t kHostGetVendorString = 32;
-constexpr int32_t kHostGetProductString = 33;
-constexpr int32_t kHostGetVendorVersion = 34;
-
 // The state of the instance being created: the entry point calls back before its record
 // (and so the record's user pointer) exists.
 thread_local HostState* creatingState = nullptr;
@@ -100,17 +93,17 @@ intptr_t VST2_CALL PluginInstance::hostCallback(vst2::AEffect* effect, int32_t o
         case vst2::kHostBeginEdit:
         case vst2::kHostEndEdit:
             return 1;
-        case kHostGetSampleRate:
+        case vst2::kHostGetSampleRate:
             return state != nullptr ? static_cast<intptr_t>(state->sampleRate.load()) : 0;
-        case kHostGetBlockSize:
+        case vst2::kHostGetBlockSize:
             return state != nullptr ? state->blockSize.load() : 0;
-        case kHostGetVendorString:
+        case vst2::kHostGetVendorString:
             copyText(ptr, "Cantorix", vst2::kVendorTextSize);
             return 1;
-        case kHostGetProductString:
+        case vst2::kHostGetProductString:
             copyText(ptr, "cantorix command-line host", vst2::kVendorTextSize);
             return 1;
-        case kHostGetVendorVersion:
+        case vst2::kHostGetVendorVersion:
             return 1;
         default:
             return 0;

@@ -18,8 +18,6 @@ namespace cantorix::validate {
 
 namespace {
 
-constexpr int32_t kEffSetChunk = 24;
-
 std::string randomName(Context& cx, int length) {
     static const char kChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 #-_.()+";
@@ -140,7 +138,7 @@ void testState(Context& cx) {
             } else {
                 std::vector<char> copy(static_cast<const char*>(data), static_cast<const char*>(data) + size);
                 auto q = cx.create();
-                q->dispatch(kEffSetChunk, 0, size, copy.data());
+                q->dispatch(vst2::kEffSetChunk, 0, size, copy.data());
                 compareBank(cx, *q, bank, "bank chunk restored into a new instance");
             }
         }

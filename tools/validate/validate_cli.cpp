@@ -14,6 +14,8 @@
 #else
 #include <climits>
 #include <unistd.h>
+
+#include "cantorix_version.h"
 #endif
 
 namespace cantorix::validate {
@@ -24,8 +26,8 @@ struct UsageProblem {
     std::string text;
 };
 
-// The plug-in next to the executable: Cantorix.so on Linux, the DLL of the build's width on
-// Windows.
+// The plug-in next to the executable: Cantorix.so on Linux (else the installed one), the DLL of
+// the build's width on Windows.
 std::string defaultPlugin() {
 #ifdef _WIN32
     char exe[MAX_PATH + 1] = {};
@@ -41,7 +43,7 @@ std::string defaultPlugin() {
     std::string dir(exe, static_cast<size_t>(n));
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    return dir + "/Cantorix.so";
+    return cantorixDefaultPlugin(dir, "Cantorix.so");
 #endif
 }
 
@@ -85,8 +87,10 @@ Options parse(const std::vector<std::string>& args, bool& list, bool& help) {
 const char* validateUsage() {
     return "usage: cantorix validate [--plugin PATH] [--strictness 1..10] [--seed N] [--test NAME]...\n"
            "  Loads the plug-in binary through its entry point and runs the validation battery;\n"
-           "  each test prints PASS or FAIL, and a closing line counts them.\n"
-           "  --plugin PATH      the binary (default: Cantorix.so beside the executable)\n"
+           "  each test prints PASS, SKIP (nothing could be checked) or FAIL, and a closing line\n"
+           "  counts them; the status is 0 when none failed.\n"
+           "  --plugin PATH      the binary (default: Cantorix.so beside the executable, else the\n"
+           "                     installed one)\n"
            "  --strictness N     1 quick .. 10 everything, demanded exactly (default 5)\n"
            "  --seed N           replays a run: every random choice follows from it (printed)\n"
            "  --test NAME        runs only the named test (repeatable); --list names them\n"

@@ -1,0 +1,27 @@
+// The user's request to stop.
+#include "tools/media/interrupt.h"
+
+#include <csignal>
+#include <cstring>
+
+namespace cantorix::tools {
+
+std::atomic<bool> gInterrupted{false};
+std::atomic<int> gInterruptSignal{0};
+
+namespace {
+void onSignal(int sig) {
+    gInterruptSignal.store(sig);
+    gInterrupted.store(true);
+}
+}  // namespace
+
+void installInterruptHandlers() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGHUP, SIGTERM}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace cantorix::tools
