@@ -194,7 +194,7 @@ tresult EffectComponent::setupProcessing(ProcessSetup& setup) {
         return kInvalidArgument;
     }
     sampleRate_ = static_cast<float>(setup.sampleRate);
-    maxBlock_ = setup.maxSamplesPerBlock;
+    maxBlock_ = setup.maxSamplesPerBlock < kMaxEffectBlock ? setup.maxSamplesPerBlock : kMaxEffectBlock;
     if (effect_.isOpen()) {
         const bool wasActive = effect_.active();
         if (wasActive) effect_.setActive(false);

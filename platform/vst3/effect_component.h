@@ -33,6 +33,9 @@ public:
     // The sample rate and largest block the effect gets until the host's setup says otherwise.
     static constexpr float kDefaultSampleRate = 44100.0f;
     static constexpr int32_t kDefaultMaxBlock = 1024;
+    // The largest block the effect is set up for, whatever the host announces: longer blocks
+    // are run in pieces of this size, so a host's huge announcement costs no huge allocation.
+    static constexpr int32_t kMaxEffectBlock = 16384;
 
     // Main thread. One reference, owned by the caller.
     explicit EffectComponent(const PluginDescription& description);
@@ -73,7 +76,8 @@ public:
                                         SpeakerArrangement& arr) override;
     tresult VST3_CALL canProcessSampleSize(int32_t symbolicSampleSize) override;  // 32-bit only
     uint32_t VST3_CALL getLatencySamples() override;
-    // Main thread, not while processing: the sample rate and the largest block.
+    // Main thread, not while processing: the sample rate and the largest block (the effect gets
+    // at most kMaxEffectBlock).
     tresult VST3_CALL setupProcessing(ProcessSetup& setup) override;
     tresult VST3_CALL setProcessing(TBool state) override;
     // Audio thread, real-time safe. Parameter points and MIDI are applied at their sample

@@ -80,7 +80,7 @@ public:
         size_t n = static_cast<size_t>(numBytes);
         if (readLimit > 0 && n > readLimit) n = readLimit;
         if (n > data.size() - pos) n = data.size() - pos;
-        std::memcpy(buffer, data.data() + pos, n);
+        if (n > 0) std::memcpy(buffer, data.data() + pos, n);
         pos += n;
         if (numBytesRead != nullptr) *numBytesRead = static_cast<int32_t>(n);
         return kResultOk;
@@ -89,7 +89,8 @@ public:
         if (numBytesWritten != nullptr) *numBytesWritten = 0;
         if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
         const auto* p = static_cast<const uint8_t*>(buffer);
-        if (pos + static_cast<size_t>(numBytes) > data.size()) data.resize(pos + numBytes);
+        if (numBytes == 0) return kResultOk;
+        if (pos + static_cast<size_t>(numBytes) > data.size()) data.resize(pos + size_t(numBytes));
         std::memcpy(data.data() + pos, p, static_cast<size_t>(numBytes));
         pos += static_cast<size_t>(numBytes);
         if (numBytesWritten != nullptr) *numBytesWritten = numBytes;

@@ -9,6 +9,10 @@
 //                                        VST 2 binary's render sample for sample
 //   vst3_host probe BUNDLE               any VST 3 effect: classes, buses, parameters, state,
 //                                        a few processed blocks (to show the host itself right)
+//   vst3_host editor BUNDLE VST2_DLL     (Windows) the editor view in a window of the host,
+//                                        idled only by its own window timer while the host runs
+//                                        its message loop, pixel for pixel the VST 2 DLL's editor
+//                                        with the same values, before and after a host change
 //
 // Exit 0 when every check passed; each failed check prints one line.
 #include <algorithm>
@@ -647,6 +651,10 @@ void checkBadInput(Instance& in) {
     check(p->setupProcessing(badSetup) != kResultOk, "NaN rate refused");
     badSetup = ProcessSetup{kRealtime, kSample64, 256, kRate};
     check(p->setupProcessing(badSetup) != kResultOk, "64-bit setup refused");
+    // A host announcing blocks of two billion frames: accepted, and costs no such allocation
+    // (the sanitizer build's allocator would refuse it).
+    ProcessSetup hugeSetup{kRealtime, kSample32, 0x7FFFFFFF, kRate};
+    check(p->setupProcessing(hugeSetup) == kResultOk, "huge announced block accepted");
 
     // Processing with what a careless host sends.
     startProcessing(in, 256);
@@ -940,11 +948,137 @@ int probe(const char* bundle) {
     return failures == 0 ? 0 : 1;
 }
 
+// ---- The editor on Windows -----------------------------------------------------------------------
+
+#ifdef _WIN32
+LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcA(window, message, w, l);
+}
+
+HWND hostWindow(int x, const char* title) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA c = {};
+        c.lpfnWndProc = plainWindowProc;
+        c.hInstance = GetModuleHandleA(nullptr);
+        c.lpszClassName = "CantorixVst3TestHost";
+        RegisterClassA(&c);
+        registered = true;
+    }
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    RECT frame = {0, 0, 439, 293};
+    AdjustWindowRect(&frame, style, FALSE);
+    HWND w = CreateWindowA("CantorixVst3TestHost", title, style, x, 20, frame.right - frame.left,
+                           frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ShowWindow(w, SW_SHOW);
+    UpdateWindow(w);
+    return w;
+}
+
+// The host's message loop for about `ms`; with `vst2`, the VST 2 editor's idle as well.
+void pump(int ms, Vst2* vst2 = nullptr) {
+    for (int elapsed = 0; elapsed < ms; elapsed += 20) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (vst2 != nullptr) vst2->dispatch(vst2::kEffEditIdle);
+        Sleep(20);
+    }
+}
+
+std::vector<uint32_t> capture(HWND window) {
+    std::vector<uint32_t> pixels;
+    if (window == nullptr) return pixels;
+    HDC source = GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 439;
+    info.bmiHeader.biHeight = -293;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib != nullptr && bits != nullptr) {
+        HGDIOBJ previous = SelectObject(memory, dib);
+        BitBlt(memory, 0, 0, 439, 293, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const uint32_t*>(bits);
+        pixels.assign(p, p + 439 * 293);
+        for (uint32_t& v : pixels) v &= 0xFFFFFFu;
+        SelectObject(memory, previous);
+    }
+    if (dib) DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    return pixels;
+}
+
+int checkEditor(const char* bundle, const char* vst2Path) {
+    Module module;
+    if (!module.load(bundle)) return 1;
+    PClassInfo ci{};
+    module.factory->getClassInfo(0, &ci);
+    Instance in;
+    if (!in.create(module.factory, reinterpret_cast<const uint8_t*>(ci.cid))) return 1;
+    ComponentHandler handler;
+    in.controller->setComponentHandler(&handler);
+    IPlugView* view = in.controller->createView(kEditorViewName);
+    check(view != nullptr, "a view");
+    if (view == nullptr) return 1;
+    check(view->isPlatformTypeSupported(kPlatformTypeHwnd) == kResultTrue &&
+              view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowId) == kResultFalse,
+          "HWND views only");
+    ViewRect size{};
+    check(view->getSize(&size) == kResultOk && size.right == 439 && size.bottom == 293, "439 by 293");
+    HWND a = hostWindow(10, "VST 3");
+    check(view->attached(a, kPlatformTypeHwnd) == kResultOk, "attached to the host's window");
+
+    vst2::EntryProc entry = loadVst2(vst2Path);
+    if (entry == nullptr) return 1;
+    Vst2 v2;
+    v2.e = entry(vst2Host);
+    v2.dispatch(vst2::kEffOpen);
+    HWND b = hostWindow(460, "VST 2");
+    check(v2.dispatch(vst2::kEffEditOpen, 0, 0, b) != 0, "the VST 2 editor opens");
+
+    pump(1500, &v2);
+    const std::vector<uint32_t> first = capture(GetWindow(a, GW_CHILD));
+    check(!first.empty() && first == capture(GetWindow(b, GW_CHILD)), "the panel is the VST 2 panel");
+
+    // A host change: only the view's own timer can bring it to the panel.
+    check(in.controller->setParamNormalized(4, 1.0) == kResultOk, "host change");
+    v2.e->setParameter(v2.e, 4, 1.0f);
+    pump(1000, &v2);
+    const std::vector<uint32_t> second = capture(GetWindow(a, GW_CHILD));
+    check(second != first, "the host change shows");
+    check(second == capture(GetWindow(b, GW_CHILD)), "and equals the VST 2 panel");
+
+    check(view->removed() == kResultOk, "removed");
+    pump(100);
+    check(GetWindow(a, GW_CHILD) == nullptr, "the editor's window is gone");
+    view->release();
+    v2.dispatch(vst2::kEffEditClose);
+    v2.dispatch(vst2::kEffClose);
+    in.controller->setComponentHandler(nullptr);
+    DestroyWindow(a);
+    DestroyWindow(b);
+    std::printf(failures == 0 ? "PASS\n" : "FAIL: %d\n", failures);
+    return failures == 0 ? 0 : 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "check") == 0) return checkCantorix(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return probe(argv[2]);
+#ifdef _WIN32
+    if (argc == 4 && std::strcmp(argv[1], "editor") == 0) return checkEditor(argv[2], argv[3]);
+#endif
     std::fprintf(stderr, "usage: vst3_host check BUNDLE VST2_PLUGIN | probe BUNDLE\n");
     return 2;
 }
