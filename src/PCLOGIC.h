@@ -61,18 +61,38 @@ public:
         now = SampleClock::next(now);
     }
 
-    // n calls of tick() at once. While the glide runs, the ratio after each of the first ticks
-    // goes into ratios (when not null); once it has reached the target (ratio == targetRatio,
-    // after which tick() changes only the clocks) the rest is done in one step. Returns the
-    // number of ratios written; the ratio after every later tick is `ratio`. Real-time safe.
-    int glide(int n, float* ratios) {
+    // n calls of tick() at once. While the glide runs, perSample(i, ratio) is called with the
+    // ratio after each of the first ticks (the glide's state in registers, the clocks advanced
+    // afterwards: they do not depend on it); once the ratio has reached the target
+    // (ratio == targetRatio, after which tick() changes only the clocks) the rest is done in one
+    // step. Returns the number of calls; the ratio after every later tick is `ratio`.
+    // Real-time safe.
+    template <class PerSample>
+    int glide(int n, PerSample&& perSample) {
+        float r = ratio, coef = coefInEffect;
+        const float t = targetRatio;
         int i = 0;
-        for (; i < n && ratio != targetRatio; ++i) {
-            tick();
-            if (ratios != nullptr) ratios[i] = ratio;
+        for (; i < n && r != t; ++i) {
+            const float difference = t - r;
+            float step = coef;
+            if (std::fabs(difference) < kLockDistance) {
+                coef = 1.0f;
+                step = 1.0f;
+            }
+            r = r + step * difference;
+            perSample(i, r);
         }
-        if (i < n) skipConverged(n - i);
+        ratio = r;
+        coefInEffect = coef;
+        if (i > 0) advanceClocks(i);
+        if (i < n) {
+            coefInEffect = 1.0f;  // converged: the step would change nothing
+            advanceClocks(n - i);
+        }
         return i;
+    }
+    int glide(int n) {
+        return glide(n, [](int, float) {});
     }
 
     // Output: the applied ratio.
@@ -98,10 +118,9 @@ public:
     float noteOffset[12] = {};
 
 private:
-    // n > 0 ticks with ratio == targetRatio: the coefficient locks, and engageAt is pinned to
-    // now - 1 from the first tick at or after it.
-    void skipConverged(int n) {
-        coefInEffect = 1.0f;
+    // The clocks of n > 0 ticks: engageAt is pinned to now - 1 from the first tick at or after
+    // it, and now advances.
+    void advanceClocks(int n) {
         const int first = SampleClock::atOrAfter(now, engageAt)
                               ? 0
                               : static_cast<int>((static_cast<unsigned>(engageAt) - static_cast<unsigned>(now)) &

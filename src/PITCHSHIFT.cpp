@@ -101,12 +101,3 @@ int PitchShifter::runBetweenSplices(Running& r, const float* x, float* y, int i,
     return i;
 }
 
-void PitchShifter::runRatios(const float* x, float* y, int n, const float* ratios) {
-    if (n <= 0) return;
-    Running r = load();
-    for (int i = 0; i < n; ++i) {
-        ratioOn(r, ratios[i]);
-        y[i] = tickOn(r, x[i]);
-    }
-    store(r);
-}

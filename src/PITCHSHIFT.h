@@ -147,12 +147,10 @@ public:
         return out;
     }
 
-    // Block processing: what setRatio() followed by tick() does for each of n samples, with the
-    // running state in registers. run() holds one ratio for all n samples (at ratio 1 with no
-    // splice running, the plain delay needs no splice test); runRatios() takes one per sample.
-    // Real-time safe.
+    // Block processing: what setRatio(ratioNow) followed by tick() does for each of n samples,
+    // with the running state in registers; between splices a sample is only the write, the
+    // interpolated read and (where a splice can start) the test. Real-time safe.
     void run(const float* x, float* y, int n, float ratioNow);
-    void runRatios(const float* x, float* y, int n, const float* ratios);
 
     // State, in the order of the shifter's data model; public so that tests can inspect it.
     float jump = 0.0f;         // signed splice: positive = back to older input

@@ -117,20 +117,27 @@ void VoiceCorrector::processChunk(const float* input, int n, float* out, bool ac
 }
 
 void VoiceCorrector::runBetweenReports(int from, int to, bool neutral) {
-    Scratch& s = *scratch;
+    const float* x = scratch->input + from;
+    float* y = pieceOut + from;
     const int n = to - from;
     if (neutral) {
-        logic->glide(n, nullptr);
+        logic->glide(n);
         lastRatio = 1.0f;
-        shifter->run(s.input + from, pieceOut + from, n, 1.0f);
+        shifter->run(x, y, n, 1.0f);
         return;
     }
-    const int gliding = logic->glide(n, s.ratios + from);
-    shifter->runRatios(s.input + from, pieceOut + from, gliding, s.ratios + from);
+    // While the logic glides, each sample's ratio goes to the shifter at once: the glide's chain
+    // of dependent arithmetic and the shifter's work overlap.
+    PitchShifter& s = *shifter;
+    PitchShifter::Running r = s.load();
+    const int gliding = logic->glide(n, [&](int i, float ratio) {
+        s.ratioOn(r, ratio);
+        y[i] = s.tickOn(r, x[i]);
+    });
+    s.store(r);
     lastRatio = logic->ratio;
-    shifter->run(s.input + from + gliding, pieceOut + from + gliding, n - gliding, lastRatio);
+    s.run(x + gliding, y + gliding, n - gliding, lastRatio);
 }
-
 void VoiceCorrector::setParameter(const char* name, float value, float value2) {
     if (name == nullptr) return;
     if (std::strcmp(name, "midipitch") == 0) {

@@ -56,7 +56,6 @@ private:
     // The passes' buffers.
     struct Scratch {
         float input[kChunk];   // the piece's input, non-finite samples replaced by 0
-        float ratios[kChunk];  // the logic's ratio after each tick while it glides
         float output[kChunk];  // the piece's output when it is added to the caller's
         PitchTracker::Report reports[kChunk];
     };
