@@ -175,6 +175,7 @@ int PitchTracker::filterBlock(const float* x, int n) {
             filteredA[i] = yA;
             filtered[i] = yB;
             sums[i] = sum;
+            positive[i + 1] = yB >= 0.0f;
         }
         // Only a value with a zero exponent (a zero or a denormal) can need the flush.
         std::uint32_t tiny = 0;
@@ -204,9 +205,7 @@ int PitchTracker::filterBlock(const float* x, int n) {
 int PitchTracker::findCrossings(int from, int to, float before, int count) {
     // The sign test of every sample as bytes, their changes as bytes, and the changes read eight
     // at a time: a block has a crossing every hundred samples or so.
-    unsigned char positive[kMaxBlock + 1];
     positive[from] = before >= 0.0f;
-    for (int i = from; i < to; ++i) positive[i + 1] = filtered[i] >= 0.0f;
     unsigned char changed[kMaxBlock + 8];
     for (int i = from; i < to; ++i) changed[i] = positive[i + 1] ^ positive[i];
     for (int i = to; i < to + 8; ++i) changed[i] = 0;

@@ -110,6 +110,7 @@ private:
     float filtered[kMaxBlock];
     float sums[kMaxBlock];
     int crossingAt[kMaxBlock];
+    unsigned char positive[kMaxBlock + 1];  // the sign test of sample i - 1
 
 private:
     // The filter pass of run(): fills filteredA, filtered, sums and crossingAt for the block and
