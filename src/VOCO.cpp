@@ -3,6 +3,7 @@
 #include "src/VOCO.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 
@@ -79,14 +80,23 @@ void VoiceCorrector::processChunk(const float* input, int n, float* out, bool ac
     Scratch& s = *scratch;
     // The shifter writes the output where it goes, or next to it when it is to be added.
     pieceOut = accumulate ? s.output : out;
+    // A broken (non-finite) sample is silence, not a poisoned filter. Without one, the input is
+    // read where it is: every pass reads a sample before the shifter writes its output there.
+    std::uint32_t nonFinite = 0;
     for (int i = 0; i < n; ++i) {
-        const float x = input[i];
-        s.input[i] = std::isfinite(x) ? x : 0.0f;  // a broken sample is silence, not a poisoned filter
+        std::uint32_t bits;
+        std::memcpy(&bits, input + i, sizeof bits);
+        nonFinite |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    pieceIn = input;
+    if (nonFinite != 0) {
+        for (int i = 0; i < n; ++i) s.input[i] = std::isfinite(input[i]) ? input[i] : 0.0f;
+        pieceIn = s.input;
     }
     PitchTracker& t = *tracker;
     bool unvoiced = t.unvoiced;
     float pitch = t.pitch, period = t.period;
-    const int reports = t.run(s.input, n, s.reports);
+    const int reports = t.run(pieceIn, n, s.reports);
 
     const bool midi = midiControl;
     const float midiNote = midiPitch;
@@ -117,7 +127,7 @@ void VoiceCorrector::processChunk(const float* input, int n, float* out, bool ac
 }
 
 void VoiceCorrector::runBetweenReports(int from, int to, bool neutral) {
-    const float* x = scratch->input + from;
+    const float* x = pieceIn + from;
     float* y = pieceOut + from;
     const int n = to - from;
     if (neutral) {

@@ -55,7 +55,7 @@ private:
     static_assert(kChunk <= PitchTracker::kMaxBlock, "the tracker runs whole pieces");
     // The passes' buffers.
     struct Scratch {
-        float input[kChunk];   // the piece's input, non-finite samples replaced by 0
+        float input[kChunk];   // a piece's input with non-finite samples, replaced by 0
         float output[kChunk];  // the piece's output when it is added to the caller's
         PitchTracker::Report reports[kChunk];
     };
@@ -71,7 +71,8 @@ private:
     std::unique_ptr<PitchCorrectionLogic> logic;
     std::unique_ptr<PitchShifter> shifter;
     std::unique_ptr<Scratch> scratch;  // the passes' buffers, allocated by init()
-    float* pieceOut = nullptr;  // where the shifter writes the current piece
+    const float* pieceIn = nullptr;  // the current piece's input (finite samples only)
+    float* pieceOut = nullptr;       // where the shifter writes it
     bool midiControl;
     bool updatePending;
     float midiPitch;
