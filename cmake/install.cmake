@@ -71,10 +71,11 @@ include_directories(${CMAKE_BINARY_DIR}/generated)
 # as that folder with all it holds, TARGET being the target that builds it.
 #   cantorix_install_plugin(KIND vst2 TARGET cantorix_vst)
 #   cantorix_install_plugin(KIND clap TARGET cantorix_clap)
-#   cantorix_install_plugin(KIND lv2  TARGET cantorix_lv2  BUNDLE ${CMAKE_BINARY_DIR}/Cantorix.lv2)
-#   cantorix_install_plugin(KIND vst3 TARGET cantorix_vst3 BUNDLE ${CMAKE_BINARY_DIR}/Cantorix.vst3)
+#   cantorix_install_plugin(KIND lv2  TARGET cantorix_lv2  BUNDLE $<TARGET_FILE_DIR:cantorix_lv2_dsp>)
+#   cantorix_install_plugin(KIND vst3 TARGET cantorix_vst3_bundle BUNDLE ${CANTORIX_VST3_BUNDLE})
 # Native build: <user dir>/<name> and <system dir>/<name> (the table above). Windows builds:
-# <name> at the top of the archive. Plug-in binaries are installed without the execute bit.
+# <name> at the top of the archive; a VST 3 module given without BUNDLE goes into
+# Cantorix.vst3/Contents/x86_64-win/ there. Plug-in binaries are installed without the execute bit.
 function(cantorix_install_plugin)
   cmake_parse_arguments(P "" "KIND;TARGET;BUNDLE" "" ${ARGN})
   if(NOT P_KIND MATCHES "^(vst2|lv2|vst3|clap)$")
@@ -89,6 +90,10 @@ function(cantorix_install_plugin)
     if(P_BUNDLE)
       install(DIRECTORY "${P_BUNDLE}" DESTINATION . COMPONENT windows
         FILE_PERMISSIONS ${data_permissions})
+    elseif(P_KIND STREQUAL "vst3")
+      # The mingw build makes the module alone: the archive holds it in its bundle.
+      install(FILES "$<TARGET_FILE:${P_TARGET}>" DESTINATION Cantorix.vst3/Contents/x86_64-win
+        COMPONENT windows PERMISSIONS ${data_permissions})
     else()
       install(FILES "$<TARGET_FILE:${P_TARGET}>" DESTINATION . COMPONENT windows
         PERMISSIONS ${data_permissions})
@@ -104,8 +109,23 @@ function(cantorix_install_plugin)
       set(exclude EXCLUDE_FROM_ALL)
     endif()
     if(P_BUNDLE)
+      # A bundle's Windows modules (Contents/x86_64-win of the VST 3 bundle) go to the Windows
+      # archive only.
       install(DIRECTORY "${P_BUNDLE}" DESTINATION ${dest} COMPONENT ${component} ${exclude}
-        FILE_PERMISSIONS ${data_permissions})
+        FILE_PERMISSIONS ${data_permissions} PATTERN "*-win" EXCLUDE)
+      # A folder's binaries are stripped as a target's are (cmake --install --strip, CPack).
+      install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+          get_filename_component(_name \"${P_BUNDLE}\" NAME)
+          file(GLOB_RECURSE _binaries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dest}/\${_name}/*.so\")
+          foreach(_binary IN LISTS _binaries)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_binary}\"
+              RESULT_VARIABLE _rc)
+            if(NOT _rc EQUAL 0)
+              message(FATAL_ERROR \"could not strip \${_binary}\")
+            endif()
+          endforeach()
+        endif()" COMPONENT ${component} ${exclude})
     else()
       install(TARGETS ${P_TARGET} LIBRARY DESTINATION ${dest} PERMISSIONS ${data_permissions}
         COMPONENT ${component} ${exclude})

@@ -6,17 +6,44 @@
 # `./run package` makes both; `./run test` checks them (tests/package/check.sh).
 #
 # Plug-in formats: each format's product is wired here with one line (see cantorix_install_plugin
-# in cmake/install.cmake); the packages then carry it with no further change:
-#   cantorix_install_plugin(KIND lv2  TARGET <lv2 target>  BUNDLE <the Cantorix.lv2 folder>)
-#   cantorix_install_plugin(KIND vst3 TARGET <vst3 target> BUNDLE <the Cantorix.vst3 folder>)
-#   cantorix_install_plugin(KIND clap TARGET <clap target>)
-# The same lines in the mingw builds put the Windows binaries into the zip.
+# in cmake/install.cmake); the packages then carry it with no further change. The same lines in
+# the mingw builds put the Windows binaries into the zip. A format a build does not make (LV2 on
+# Windows, VST 3 and CLAP in the 32-bit build) has no target there.
 
 # ---- Products -----------------------------------------------------------------------------------
-if(TARGET cantorix_vst)
-  cantorix_install_plugin(KIND vst2 TARGET cantorix_vst)
+cantorix_install_plugin(KIND vst2 TARGET cantorix_vst)
+if(TARGET cantorix_lv2)
+  cantorix_install_plugin(KIND lv2 TARGET cantorix_lv2 BUNDLE $<TARGET_FILE_DIR:cantorix_lv2_dsp>)
+endif()
+if(TARGET cantorix_vst3)
+  if(CANTORIX_WINDOWS)
+    cantorix_install_plugin(KIND vst3 TARGET cantorix_vst3)
+  else()
+    cantorix_install_plugin(KIND vst3 TARGET cantorix_vst3_bundle BUNDLE ${CANTORIX_VST3_BUNDLE})
+  endif()
+endif()
+if(TARGET cantorix_clap)
+  cantorix_install_plugin(KIND clap TARGET cantorix_clap)
 endif()
 if(CANTORIX_WINDOWS)
+  # Each Windows binary's version resource (its file properties), from the project's version.
+  foreach(format vst:VST_2 vst3:VST_3 clap:CLAP)
+    string(REGEX REPLACE ":.*" "" target cantorix_${format})
+    string(REGEX REPLACE ".*:" "" CANTORIX_FORMAT_NAME ${format})
+    string(REPLACE "_" " " CANTORIX_FORMAT_NAME ${CANTORIX_FORMAT_NAME})
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(name ${target} OUTPUT_NAME)
+    get_target_property(suffix ${target} SUFFIX)
+    if(NOT suffix)
+      set(suffix .dll)
+    endif()
+    set(CANTORIX_DLL_NAME ${name}${suffix})
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/cantorix_version.rc.in
+      ${CMAKE_BINARY_DIR}/generated/${target}_version.rc @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated/${target}_version.rc)
+  endforeach()
   # One validator per width: a 32-bit program loads only the 32-bit DLL, a 64-bit one only the
   # 64-bit DLL; each checks the DLL of its width beside it by default.
   if(TARGET cantorix-validate)
@@ -100,9 +127,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "note of a key and scale, of a user scale, or to the note played on a MIDI"
   "keyboard, by an adjustable amount and with an adjustable glide."
   ""
-  "This package holds the VST 2 plug-in for Linux hosts, with its editor; the"
-  "command-line host cantorix, which renders, analyses and checks audio files"
-  "through the plug-in; and the user manual.")
+  "This package holds the plug-in for Linux hosts as VST 2, LV2, VST 3 and CLAP,"
+  "with its editor; the command-line host cantorix, which renders, analyses and"
+  "checks audio files through the plug-in; and the user manual.")
 set(CPACK_PACKAGE_CONTACT "Velmora Professional <cantorix@velmora.example>")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

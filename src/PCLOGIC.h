@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
 #include "src/ALLOWED_NOTES.h"
 #include "vst/SampleClock.h"
@@ -23,7 +24,6 @@ public:
     static constexpr float kLockDistance = 0.00390625f;  // 1/256
 
     PitchCorrectionLogic() = default;
-    ~PitchCorrectionLogic();
     PitchCorrectionLogic(const PitchCorrectionLogic&) = delete;
     PitchCorrectionLogic& operator=(const PitchCorrectionLogic&) = delete;
 
@@ -79,7 +79,7 @@ public:
     float ratio = 1.0f;
 
     // State, in the order of the logic's data model; public so that tests can inspect it.
-    AllowedNotes* allowedNotes = nullptr;
+    std::unique_ptr<AllowedNotes> allowedNotes;
     int now = 0;
     float target = 0.0f;
     int engageAt = 0;

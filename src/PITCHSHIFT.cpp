@@ -2,6 +2,8 @@
 // PITCHSHIFT.h.
 #include "src/PITCHSHIFT.h"
 
+#include <cmath>
+
 void PitchShifter::init(float sampleRate) {
     setSampleRate(sampleRate);
     reset();
@@ -55,26 +57,46 @@ void PitchShifter::run(const float* x, float* y, int n, float ratioNow) {
 
 template <PitchShifter::SpliceTest test>
 int PitchShifter::runBetweenSplices(Running& r, const float* x, float* y, int i, int n) {
-    int writeIndex = r.writeIndex;
+    unsigned writeIndex = static_cast<unsigned>(r.writeIndex);
     double readPos = r.readPos;
     const double step = r.activeRatio;
     const float lagLimit = r.activeLagLimit;
-    for (; i < n; ++i) {
-        const int whole = static_cast<int>(readPos);  // readPos >= 0: truncation is floor
-        const int slot = whole & kRingMask;
-        const int dist = (writeIndex + 1 - slot) & kRingMask;  // after this sample's write
-        if (test == SpliceTest::kCaughtUp && dist < 101) break;
-        if (test == SpliceTest::kFallenBehind && static_cast<float>(dist) > lagLimit) break;
+    auto sample = [&](unsigned slot, int whole) {
         buffer[writeIndex] = x[i];
         writeIndex = (writeIndex + 1) & kRingMask;
-        y[i] = read(slot, static_cast<float>(readPos - whole));
+        const float fraction = static_cast<float>(readPos - whole);
+        y[i] = (1.0f - fraction) * buffer[slot] + fraction * buffer[(slot + 1) & kRingMask];
         readPos += step;
         if (readPos >= kRingSize)
             readPos -= kRingSize;
         else if (test == SpliceTest::kFallenBehind && readPos < 0.0)  // only below ratio 1
             readPos += kRingSize;
+    };
+    while (i < n) {
+        const int whole = static_cast<int>(readPos);  // readPos >= 0: truncation is floor
+        const unsigned slot = static_cast<unsigned>(whole) & kRingMask;
+        const unsigned dist = (writeIndex + 1 - slot) & kRingMask;  // after this sample's write
+        if (test == SpliceTest::kCaughtUp && dist < 101) break;
+        if (test == SpliceTest::kFallenBehind && static_cast<float>(static_cast<int>(dist)) > lagLimit) break;
+        // The distance moves by less than |step - 1| plus the rounding of the position (far
+        // below 1e-6 a sample) each sample, so the samples that cannot reach the splice
+        // distance need no test.
+        int untested = 0;
+        if (test == SpliceTest::kCaughtUp && step > 1.0) {
+            untested = static_cast<int>((static_cast<double>(dist) - 103.0) / (step - 1.0 + 1e-6));
+        } else if (test == SpliceTest::kFallenBehind && step > 0.0 && lagLimit < 4096.0f) {
+            untested = static_cast<int>((std::floor(static_cast<double>(lagLimit)) - dist - 2.0) /
+                                        (1.0 - step + 1e-6));
+        }
+        sample(slot, whole);
+        ++i;
+        const int end = untested < n - i ? i + (untested > 0 ? untested : 0) : n;
+        for (; i < end; ++i) {
+            const int w = static_cast<int>(readPos);
+            sample(static_cast<unsigned>(w) & kRingMask, w);
+        }
     }
-    r.writeIndex = writeIndex;
+    r.writeIndex = static_cast<int>(writeIndex);
     r.readPos = readPos;
     return i;
 }

@@ -77,6 +77,8 @@ void VoiceCorrector::process(float* input, int count, float* output, bool accumu
 // split the piece into runs in which only the glide and the shifter work.
 void VoiceCorrector::processChunk(const float* input, int n, float* out, bool accumulate) {
     Scratch& s = *scratch;
+    // The shifter writes the output where it goes, or next to it when it is to be added.
+    pieceOut = accumulate ? s.output : out;
     for (int i = 0; i < n; ++i) {
         const float x = input[i];
         s.input[i] = std::isfinite(x) ? x : 0.0f;  // a broken sample is silence, not a poisoned filter
@@ -112,8 +114,6 @@ void VoiceCorrector::processChunk(const float* input, int n, float* out, bool ac
     }
     if (accumulate)
         for (int i = 0; i < n; ++i) out[i] += s.output[i];
-    else
-        for (int i = 0; i < n; ++i) out[i] = s.output[i];
 }
 
 void VoiceCorrector::runBetweenReports(int from, int to, bool neutral) {
@@ -122,13 +122,13 @@ void VoiceCorrector::runBetweenReports(int from, int to, bool neutral) {
     if (neutral) {
         logic->glide(n, nullptr);
         lastRatio = 1.0f;
-        shifter->run(s.input + from, s.output + from, n, 1.0f);
+        shifter->run(s.input + from, pieceOut + from, n, 1.0f);
         return;
     }
     const int gliding = logic->glide(n, s.ratios + from);
-    shifter->runRatios(s.input + from, s.output + from, gliding, s.ratios + from);
+    shifter->runRatios(s.input + from, pieceOut + from, gliding, s.ratios + from);
     lastRatio = logic->ratio;
-    shifter->run(s.input + from + gliding, s.output + from + gliding, n - gliding, lastRatio);
+    shifter->run(s.input + from + gliding, pieceOut + from + gliding, n - gliding, lastRatio);
 }
 
 void VoiceCorrector::setParameter(const char* name, float value, float value2) {

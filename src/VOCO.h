@@ -48,7 +48,7 @@ public:
     float getLastRatio() const { return lastRatio; }
 
     // Samples per pass: process() runs its block in pieces of at most this many.
-    static constexpr int kChunkSize = 256;
+    static constexpr int kChunkSize = 512;
 
 private:
     static constexpr int kChunk = kChunkSize;
@@ -57,7 +57,7 @@ private:
     struct Scratch {
         float input[kChunk];   // the piece's input, non-finite samples replaced by 0
         float ratios[kChunk];  // the logic's ratio after each tick while it glides
-        float output[kChunk];
+        float output[kChunk];  // the piece's output when it is added to the caller's
         PitchTracker::Report reports[kChunk];
     };
 
@@ -72,6 +72,7 @@ private:
     std::unique_ptr<PitchCorrectionLogic> logic;
     std::unique_ptr<PitchShifter> shifter;
     std::unique_ptr<Scratch> scratch;  // the passes' buffers, allocated by init()
+    float* pieceOut = nullptr;  // where the shifter writes the current piece
     bool midiControl;
     bool updatePending;
     float midiPitch;

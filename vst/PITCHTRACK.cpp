@@ -8,6 +8,17 @@
 
 namespace {
 
+// The slope thresholds are slopes per sample of the filtered signal, tuned at 44.1 kHz and scaled
+// by 44100 / R so that the same slope in time counts at every rate:
+//   a crossing counts at all above 15/16384 at 44.1 kHz (44100 * 15/16384 = 40.374755859375);
+constexpr double kSlopeThresholdRate = 40.374755859375;
+//   an evaluation needs 5/2048 = 1/409.6 at 44.1 kHz (44100 * 5/2048 = 107.666015625).
+constexpr double kEvalThresholdRate = 107.666015625;
+// The lowest pitch accepted, in hertz: periods of R / 40.32 samples or more are refused.
+constexpr double kLowestPitchHz = 40.32;
+// How long an accepted period keeps the tracker voiced, in milliseconds.
+constexpr double kHoldMs = 50.0;
+
 // A filter state value that the denormal flush would change: a nonzero value below the smallest
 // normal float, or a negative zero (the flush gives +0). With the sign bit rotated to the bottom
 // exactly these values are 1 to 0xffffff.
@@ -40,11 +51,11 @@ void PitchTracker::setSampleRate(float sampleRate) {
     const double rate = sampleRate;
     filterA.setSampleRate(sampleRate);
     filterB.setSampleRate(sampleRate);
-    slopeThreshold = static_cast<float>(40.374755859375 / rate);
-    evalThreshold = static_cast<float>(107.666015625 / rate);
-    maxPeriod = static_cast<float>(rate / 40.32);
+    slopeThreshold = static_cast<float>(kSlopeThresholdRate / rate);
+    evalThreshold = static_cast<float>(kEvalThresholdRate / rate);
+    maxPeriod = static_cast<float>(rate / kLowestPitchHz);
     logSampleRate = static_cast<float>(std::log(rate));
-    holdSamples = static_cast<int>(rate * 50.0 / 1000.0);
+    holdSamples = static_cast<int>(rate * kHoldMs / 1000.0);
 }
 
 void PitchTracker::reset() {
@@ -96,43 +107,29 @@ bool PitchTracker::processCrossing(float before, float after) {
     sumAtLastCrossing = runningSum;
     r.major = 0.0f;
 
-    if (slope > slopeThreshold) {
-        const float m = risePeakA * peakDecayA;
-        if (slope <= m) {
-            risePeakA = m;
-            return false;
-        }
-        risePeakA = slope;
-        const float m2 = risePeakB * peakDecayB;
-        if (slope <= m2) {
-            risePeakB = m2;
-            return false;
-        }
-        risePeakB = slope;
-        r.major = 1.0f;
-        if (SampleClock::atOrAfter(r.time, risingHoldUntil) || risePeakB > 0.9f * fallPeakB)
-            return evaluate();
+    // Rising and falling crossings each have their own peak trackers and hold; the hold of one
+    // direction is armed by acceptances of the other.
+    const bool rising = slope > slopeThreshold;
+    if (!rising && !(slope < -slopeThreshold)) return false;  // too weak to count
+    const float magnitude = rising ? slope : -slope;
+    float& peakA = rising ? risePeakA : fallPeakA;
+    float& peakB = rising ? risePeakB : fallPeakB;
+    const float m = peakA * peakDecayA;
+    if (magnitude <= m) {
+        peakA = m;
         return false;
     }
-    if (slope < -slopeThreshold) {
-        const float magnitude = -slope;
-        const float m = fallPeakA * peakDecayA;
-        if (magnitude <= m) {
-            fallPeakA = m;
-            return false;
-        }
-        fallPeakA = magnitude;
-        const float m2 = fallPeakB * peakDecayB;
-        if (magnitude <= m2) {
-            fallPeakB = m2;
-            return false;
-        }
-        fallPeakB = magnitude;
-        r.major = 1.0f;
-        if (SampleClock::atOrAfter(r.time, fallingHoldUntil) || fallPeakB > 0.9f * risePeakB)
-            return evaluate();
+    peakA = magnitude;
+    const float m2 = peakB * peakDecayB;
+    if (magnitude <= m2) {
+        peakB = m2;
         return false;
     }
+    peakB = magnitude;
+    r.major = 1.0f;
+    const int holdUntil = rising ? risingHoldUntil : fallingHoldUntil;
+    const float otherPeakB = rising ? fallPeakB : risePeakB;
+    if (SampleClock::atOrAfter(r.time, holdUntil) || peakB > 0.9f * otherPeakB) return evaluate();
     return false;
 }
 
@@ -165,9 +162,8 @@ int PitchTracker::filterBlock(const float* x, int n) {
         const float startA = filterA.y1, startB = filterB.y1;
         float y1A = startA, y2A = filterA.y2, y1B = startB, y2B = filterB.y2;
         float sum = runningSum;
-        bool positive = lastFiltered >= 0.0f;
+        const float before = lastFiltered;
         const int start = i;
-        const int startCount = count;
         for (; i < n; ++i) {
             const float yA = a1A * y1A - a2A * y2A + gA * x[i];
             y2A = y1A;
@@ -179,19 +175,21 @@ int PitchTracker::filterBlock(const float* x, int n) {
             filteredA[i] = yA;
             filtered[i] = yB;
             sums[i] = sum;
-            const bool nowPositive = yB >= 0.0f;
-            crossingAt[count] = i;
-            count += nowPositive != positive;
-            positive = nowPositive;
         }
-        unsigned unclean = 0;
-        for (int j = start; j < n; ++j) unclean |= flushChanges(filteredA[j]) | flushChanges(filtered[j]);
+        // Only a value with a zero exponent (a zero or a denormal) can need the flush.
+        std::uint32_t tiny = 0;
+        for (int j = start; j < n; ++j)
+            tiny |= static_cast<std::uint32_t>((bitsOf(filteredA[j]) & 0x7f800000u) == 0) |
+                    static_cast<std::uint32_t>((bitsOf(filtered[j]) & 0x7f800000u) == 0);
+        bool unclean = false;
+        if (tiny != 0)
+            for (int j = start; j < n; ++j) unclean |= flushChanges(filteredA[j]) | flushChanges(filtered[j]);
         int last = n - 1;  // the last sample computed as the flush would have computed it
-        if (unclean != 0) {
+        if (unclean) {
             last = start;
             while (!flushChanges(filteredA[last]) && !flushChanges(filtered[last])) ++last;
-            while (count > startCount && crossingAt[count - 1] > last) --count;
         }
+        count = findCrossings(start, last + 1, before, count);
         filterA.y1 = filteredA[last];
         filterA.y2 = last > start ? filteredA[last - 1] : startA;
         filterB.y1 = filtered[last];
@@ -199,6 +197,24 @@ int PitchTracker::filterBlock(const float* x, int n) {
         runningSum = sums[last];
         lastFiltered = filtered[last];
         i = filterFlushing(x, last + 1, n, count);
+    }
+    return count;
+}
+
+int PitchTracker::findCrossings(int from, int to, float before, int count) {
+    // The sign test of every sample as bytes, their changes as bytes, and the changes read eight
+    // at a time: a block has a crossing every hundred samples or so.
+    unsigned char positive[kMaxBlock + 1];
+    positive[from] = before >= 0.0f;
+    for (int i = from; i < to; ++i) positive[i + 1] = filtered[i] >= 0.0f;
+    unsigned char changed[kMaxBlock + 8];
+    for (int i = from; i < to; ++i) changed[i] = positive[i + 1] ^ positive[i];
+    for (int i = to; i < to + 8; ++i) changed[i] = 0;
+    for (int i = from; i < to; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, changed + i, sizeof word);
+        for (int k = 0; word != 0; ++k, word >>= 8)
+            if ((word & 0xffu) != 0) crossingAt[count++] = i + k;
     }
     return count;
 }

@@ -57,7 +57,7 @@ public:
     // (the rare stretch that does is run again with the flush); then the crossing processing at
     // the crossings found, with the voicing decided only where it can change: at a crossing and
     // at the precomputed sample where a hold runs out. Real-time safe.
-    static constexpr int kMaxBlock = 256;
+    static constexpr int kMaxBlock = 512;
     // A sample at which tick() would have returned true, with the outputs right after it.
     struct Report {
         int at;  // sample index in the block
@@ -115,6 +115,9 @@ private:
     // The filter pass of run(): fills filteredA, filtered, sums and crossingAt for the block and
     // returns the number of crossings.
     int filterBlock(const float* x, int n);
+    // Appends to crossingAt the crossings among filtered[from, to), `before` being the filtered
+    // value before `from`; returns the new count.
+    int findCrossings(int from, int to, float before, int count);
     // True when both filters' state is +0 and every input sample is zero.
     bool silentBlock(const float* x, int n) const;
     // The filters over samples [from, n) with the denormal flush applied, until both state values

@@ -181,7 +181,7 @@ private:
     std::unique_ptr<float[]> displayValues_;
 };
 
-// Instantiation thread.
+// Instantiation threading class (never concurrently with the instance's other entries); allocates.
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
                        const LV2_Feature* const* features) {
     if (gBinding == nullptr) return nullptr;
@@ -194,18 +194,18 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
     return instance;
 }
 
-// Audio thread (connect_port may come from any thread the host serialises with run).
+// Audio threading class, real-time safe (also before activation: the host serialises it with run).
 void connectPort(LV2_Handle h, uint32_t port, void* data) {
     static_cast<DspInstance*>(h)->connect(port, data);
 }
-// Instantiation thread.
+// Instantiation threading class; not real-time (the effect's resume).
 void activate(LV2_Handle h) { static_cast<DspInstance*>(h)->activate(); }
-// Audio thread, real-time safe.
+// Audio threading class, real-time safe: no allocation, lock or system call.
 void run(LV2_Handle h, uint32_t frames) { static_cast<DspInstance*>(h)->run(frames); }
-// Instantiation thread.
+// Instantiation threading class; not real-time.
 void deactivate(LV2_Handle h) { static_cast<DspInstance*>(h)->deactivate(); }
 void cleanup(LV2_Handle h) { delete static_cast<DspInstance*>(h); }
-// Discovery thread.
+// Discovery threading class: any thread, no state.
 const void* extensionData(const char*) { return nullptr; }
 
 }  // namespace

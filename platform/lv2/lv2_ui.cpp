@@ -132,7 +132,8 @@ private:
     bool fromHost_ = false;             // a host value is being applied: no echo back
 };
 
-// UI thread (every entry of an LV2 UI).
+// Every entry of an LV2 UI runs on the host's UI thread (the one that instantiated it); none is
+// real-time: they may allocate and talk to the X server.
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -158,6 +159,7 @@ int idle(LV2UI_Handle h) { return static_cast<UiInstance*>(h)->idle(); }
 
 const LV2UI_Idle_Interface kIdle{idle};
 
+// Discovery: any thread, no state.
 const void* extensionData(const char* uri) {
     if (uri != nullptr && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
     return nullptr;

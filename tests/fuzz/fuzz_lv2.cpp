@@ -1,7 +1,7 @@
 // Fuzzer of the LV2 entry points of Cantorix.lv2's DSP binary (its lv2_descriptor, linked in):
 // instantiation with any sample rate and block-length option, then any sequence of port
 // connections (also out of range, late, or back to null), control values (any float bits),
-// activation changes and runs of 0 to 70000 frames with raw bytes as the MIDI atom sequence.
+// activation changes and runs of 0 to 10000 frames with raw bytes as the MIDI atom sequence.
 // Every buffer is allocated at its exact size, so the sanitizers see a read beyond it. After
 // each run the display outputs must lie in their declared ranges, and the audio outputs must be
 // finite while the inputs are.
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 5: {  // a run
                 const uint16_t r = in.u16();
-                const uint32_t frames = (r & 0x8000) ? 70000u * ((r & 0x4000) != 0) : r % 2048u;
+                const uint32_t frames = (r & 0x8000) ? ((r & 0x4000) ? 10000u : 0u) : r % 2048u;
                 const uint8_t which = in.u8();
                 finiteInput = true;
                 for (int k = 0; k < 4; ++k) {

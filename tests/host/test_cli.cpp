@@ -257,6 +257,11 @@ TEST(Cli, HonestSummariesAndEachVerbsHelp) {
     EXPECT_EQ(res.status, 0);
     EXPECT_NE(res.err.find("no voiced frame found"), std::string::npos) << res.err;
     EXPECT_EQ(res.err.find("median"), std::string::npos) << res.err;
+    res = runCantorix({"demo", d + "/silence.wav", "--out", d + "/demo", "--scale", "MAJOR", "--plugin",
+                       hosttest::fixture("good")});
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("no voiced frame found in the input"), std::string::npos) << res.out;
+    EXPECT_EQ(res.out.find("median"), std::string::npos) << res.out;
 
     res = runCantorix({"--help"});
     ASSERT_EQ(res.status, 0);

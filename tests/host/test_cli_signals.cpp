@@ -88,3 +88,36 @@ TEST(CliSignals, AnalysisStopsAndLeavesNothing) {
         EXPECT_EQ(hosttest::filesIn(d), std::vector<std::string>{"long.wav"}) << c.args[0] << " " << strsignal(c.sig);
     }
 }
+
+// A reader of standard output that goes away: the render stops as if interrupted (128 +
+// SIGPIPE) and leaves no temporary file of its other outputs.
+TEST(CliSignals, ClosedOutputPipeLeavesNothing) {
+    const std::string d = hosttest::scratch("cli-sigpipe");
+    std::vector<float> tone(48000 * 20);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.4f * static_cast<float>(std::sin(0.03 * i));
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000}, {tone});
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::vector<std::string> argv = {hosttest::cantorixExe(), "render", d + "/in.wav", "-", "--plugin",
+                                     hosttest::fixture("good"), "--csv", d + "/r.csv", "--quiet"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> cargv;
+        for (std::string& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char first[16];
+    EXPECT_GT(::read(out[0], first, sizeof first), 0);  // it has started writing
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+    EXPECT_EQ(hosttest::filesIn(d), std::vector<std::string>{"in.wav"});
+}

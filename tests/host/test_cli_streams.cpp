@@ -63,7 +63,7 @@ TEST(CliOutputs, FifoAndDeviceAreWrittenThroughAndLinksFollowed) {
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_TRUE(isFifo(d + "/fifo"));
     ASSERT_GT(fromFifo.size(), 44u);
-    EXPECT_EQ(fromFifo.substr(4, 4), std::string("\xff\xff\xff\xff", 4));  // RIFF size left open
+    EXPECT_EQ(fromFifo.substr(40, 4), std::string("\x00\xf0\xff\x7f", 4));  // data size "unspecified"
     writeString(d + "/captured.wav", fromFifo);
     const AudioData streamed = readAudioFile(d + "/captured.wav");
     EXPECT_EQ(streamed.format.sndfileFormat, SF_FORMAT_WAV | SF_FORMAT_PCM_16);

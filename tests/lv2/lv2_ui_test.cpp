@@ -13,6 +13,7 @@
 #include <lv2/ui/ui.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "format_params.h"
+#include "tests/common/signals.h"
 #include "lv2_host.h"
 #include "src/lv2/cantorix_lv2.h"
 #include "tests/common/xvfb_server.h"
@@ -30,13 +32,16 @@ namespace {
 struct Write {
     uint32_t port;
     float value;
+    int order;  // of all writes and gestures
 };
 struct Gesture {
     uint32_t port;
     bool grabbed;
+    int order;
 };
 
 struct HostSide {
+    int calls = 0;
     std::vector<Write> writes;
     std::vector<Gesture> gestures;
     int width = 0, height = 0;
@@ -46,7 +51,8 @@ void writeFunction(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t fo
                    const void* buffer) {
     ASSERT_EQ(format, 0u);
     ASSERT_EQ(size, sizeof(float));
-    static_cast<HostSide*>(c)->writes.push_back({port, *static_cast<const float*>(buffer)});
+    HostSide* host = static_cast<HostSide*>(c);
+    host->writes.push_back({port, *static_cast<const float*>(buffer), host->calls++});
 }
 
 class Lv2UiTest : public ::testing::Test {
@@ -95,7 +101,8 @@ protected:
         };
         touch.handle = &host;
         touch.touch = [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
-            static_cast<HostSide*>(h)->gestures.push_back({port, grabbed});
+            HostSide* host = static_cast<HostSide*>(h);
+            host->gestures.push_back({port, grabbed, host->calls++});
         };
         LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent))};
         LV2_Feature resizeFeature{LV2_UI__resize, &resize};
@@ -187,6 +194,17 @@ protected:
         for (int32_t i = 0; i < m.count(); ++i) v.push_back(m.info(i).defaultValue);
         return v;
     }
+    // Pixels differing from `expected` once the X server has drawn what the panel put out, with
+    // no further idle (the panel's drawing travels on a display connection of its own).
+    size_t differingWithoutIdle(const std::vector<uint32_t>& expected) {
+        size_t d = 0;
+        for (int i = 0; i < 50; ++i) {
+            d = differing(windowPixels(), expected);
+            if (d == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return d;
+    }
     static size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
         if (a.size() != b.size()) return std::max(a.size(), b.size());
         size_t n = 0;
@@ -230,7 +248,7 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     XFree(children);
     EXPECT_EQ(host.width, 439);
     EXPECT_EQ(host.height, 293);
-    EXPECT_EQ(differing(windowPixels(), headless(defaults(), -100.0f, -100.0f, -1)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(defaults(), -100.0f, -100.0f, -1)), 0u);
     EXPECT_TRUE(host.writes.empty());  // host values are never echoed back
 
     // Host changes and the display outputs show after one idle.
@@ -242,8 +260,7 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     portEvent(port("pitch_class"), 9.0f);
     portEvent(port("cents"), 20.0f);
     idle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(differing(windowPixels(), headless(values, 9.0f, 20.0f, -1)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(values, 9.0f, 20.0f, -1)), 0u);
     EXPECT_NE(differing(headless(values, 9.0f, 20.0f, -1), headless(values, -100.0f, -100.0f, -1)), 0u);
     EXPECT_TRUE(host.writes.empty());
 
@@ -252,8 +269,7 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     portEvent(port("scale1"), 0.0f);
     portEvent(port("midi_note"), 64.0f);
     idle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(differing(windowPixels(), headless(values, 9.0f, 20.0f, 64)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(values, 9.0f, 20.0f, 64)), 0u);
     EXPECT_NE(differing(headless(values, 9.0f, 20.0f, 64), headless(values, 9.0f, 20.0f, -1)), 0u);
 
     // A click on the lit D key of the chromatic scale: the host is written slot #1's scale
@@ -289,6 +305,74 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     EXPECT_EQ(open, 0);
 }
 
+// A drag on the Ratio knob: grabbed (ui:touch), then port writes of whole percent values, then
+// released, in that order and all on the Ratio port.
+TEST_F(Lv2UiTest, KnobDragIsAGestureOfPortWrites) {
+    const uint32_t ratio = port("ratio");
+    int rx = 0, ry = 0;
+    Window ignored;
+    XTranslateCoordinates(display, child(), DefaultRootWindow(display), 287, 227, &rx, &ry,
+                          &ignored);
+    XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    idleFor(50);
+    for (int step = 1; step <= 4; ++step) {
+        XTestFakeMotionEvent(display, -1, rx, ry + 10 * step, CurrentTime);
+        XSync(display, False);
+        idleFor(30);
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(idleUntil([&] { return host.gestures.size() >= 2; }));
+    ASSERT_EQ(host.gestures.size(), 2u);
+    EXPECT_EQ(host.gestures[0].port, ratio);
+    EXPECT_TRUE(host.gestures[0].grabbed);
+    EXPECT_EQ(host.gestures[1].port, ratio);
+    EXPECT_FALSE(host.gestures[1].grabbed);
+    ASSERT_FALSE(host.writes.empty());
+    float previous = 100.0f;
+    for (const Write& w : host.writes) {
+        EXPECT_EQ(w.port, ratio);
+        EXPECT_EQ(w.value, std::floor(w.value));
+        EXPECT_LT(w.value, previous);  // dragged down: falling
+        previous = w.value;
+        EXPECT_GT(w.order, host.gestures[0].order);
+        EXPECT_LT(w.order, host.gestures[1].order);
+    }
+}
+
+// The DSP and the UI as a host joins them: audio through the processing instance, its display
+// outputs forwarded to the UI as port events after each block; the panel's meter, note name and
+// MIDI target note move with the audio.
+TEST_F(Lv2UiTest, MeterMovesWhileAudioPlays) {
+    Lv2Instance dsp;
+    ASSERT_TRUE(dsp.ok());
+    dsp.control("scale1") = 0.0f;  // MIDI EFFECT, so that the played note is shown
+    portEvent(port("scale1"), 0.0f);
+    std::vector<float> values = defaults();
+    values[5] = 0.0f;
+    const std::vector<float> tone = testsig::voice(452.0, 44100.0, 40 * 512);  // a little above A4
+    const std::vector<uint32_t> silent = headless(values, -100.0f, -100.0f, -1);
+    float shown[3] = {-100.0f, -100.0f, -1.0f};
+    for (int block = 0; block < 40; ++block) {
+        const std::vector<float> piece(tone.begin() + block * 512, tone.begin() + (block + 1) * 512);
+        dsp.render(piece, 512, block == 3 ? std::vector<TimedMidi>{{0, {0x90, 69, 100}}}
+                                         : std::vector<TimedMidi>{});
+        const char* symbols[3] = {"pitch_class", "cents", "midi_note"};
+        for (int k = 0; k < 3; ++k) {
+            shown[k] = dsp.control(symbols[k]);
+            portEvent(port(symbols[k]), shown[k]);
+        }
+        idle();
+    }
+    EXPECT_EQ(shown[0], 9.0f);  // A
+    EXPECT_GT(shown[1], 0.0f);
+    EXPECT_EQ(shown[2], 69.0f);
+    EXPECT_EQ(differingWithoutIdle(headless(values, shown[0], shown[1], int(shown[2]))), 0u);
+    EXPECT_NE(differing(windowPixels(), silent), 0u);
+}
+
 TEST_F(Lv2UiTest, MalformedPortEventsAreIgnored) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     descriptor->port_event(handle, port("key"), sizeof(float), 0, &nan);
@@ -300,7 +384,7 @@ TEST_F(Lv2UiTest, MalformedPortEventsAreIgnored) {
     descriptor->port_event(handle, port("cents"), sizeof(float), 0, &far);  // clamped to 50
     descriptor->port_event(handle, port("cents"), sizeof(float), 0, &nan);
     idleFor(50);
-    EXPECT_EQ(differing(windowPixels(), headless(defaults(), -100.0f, 50.0f, -1)), 0u);
+    EXPECT_EQ(differingWithoutIdle(headless(defaults(), -100.0f, 50.0f, -1)), 0u);
     // A UI for another plug-in, or without a parent window, is refused.
     LV2UI_Widget w = nullptr;
     const LV2_Feature* none[] = {nullptr};

@@ -3,8 +3,9 @@
 # made: check.sh ROOT BUILD (the source folder and the native release build, whose
 # package_check.env names the version, the built programs and the packages). One PASS or FAIL
 # line per check; everything happens in a temporary folder (a home, a prefix, extracted packages).
-#   user install     ./run install into a temporary home: every file where hosts look, the
-#                    ~/.lxvst link, the installed cantorix loads the installed plug-in
+#   user install     ./run install into a temporary home: every file where hosts look (VST 2,
+#                    LV2, VST 3, CLAP), the ~/.lxvst link, the installed cantorix loads the
+#                    installed plug-in
 #   reinstall        in place: files of the older install that the new one has not are removed;
 #                    a manifest line outside the home is left alone
 #   uninstall        exactly the listed files go; other plug-ins, a tampered line outside the
@@ -14,7 +15,8 @@
 #   deb contents     the file list, the control fields, dependencies computed from the binaries
 #   deb render       dpkg -x: the packaged cantorix renders through the packaged Cantorix.so
 #   deb lintian      no error
-#   zip contents     the Windows files, each DLL and validator of its width, README and licence
+#   zip contents     the Windows files (VST 2 DLLs, validators, CLAP, the VST 3 bundle), each binary
+#                    of its width, the plug-in binaries' version resource, README and licence
 #   one version      project, package, cantorix --version and the plug-in's vendor version agree
 set -uo pipefail
 
@@ -46,12 +48,21 @@ run_verb() { local home=$1; shift; HOME=$home "$ROOT/run" "$@"; }
 expect_file() { [ -f "$1" ] && [ ! -L "$1" ] || fail "missing file $1"; }
 expect_gone() { [ ! -e "$1" ] && [ ! -L "$1" ] || fail "still there: $1"; }
 
-USER_FILES=(.vst/Cantorix.so .local/bin/cantorix .local/share/man/man1/cantorix.1.gz
+LV2_FILES=(Cantorix.lv2/manifest.ttl Cantorix.lv2/cantorix.ttl Cantorix.lv2/cantorix_dsp.so
+  Cantorix.lv2/cantorix_ui.so)
+VST3_FILE=Cantorix.vst3/Contents/x86_64-linux/Cantorix.so
+USER_FILES=(.vst/Cantorix.so "${LV2_FILES[@]/#/.lv2/}" .vst3/$VST3_FILE .clap/Cantorix.clap
+  .local/bin/cantorix .local/share/man/man1/cantorix.1.gz
   .local/share/doc/cantorix/manual.md .local/share/doc/cantorix/cantorix-panel.png
   .local/share/doc/cantorix/copyright .local/share/doc/cantorix/changelog.gz)
-SYSTEM_FILES=(lib/vst/Cantorix.so bin/cantorix share/man/man1/cantorix.1.gz
+SYSTEM_FILES=(lib/vst/Cantorix.so "${LV2_FILES[@]/#/lib/lv2/}" lib/vst3/$VST3_FILE
+  lib/clap/Cantorix.clap bin/cantorix share/man/man1/cantorix.1.gz
   share/doc/cantorix/manual.md share/doc/cantorix/cantorix-panel.png
   share/doc/cantorix/copyright share/doc/cantorix/changelog.gz)
+# The Windows module of the VST 3 bundle belongs to the zip only.
+no_windows_module() {
+  [ -z "$(find "$1" -name '*-win' 2>/dev/null)" ] || fail "a Windows module under $1"
+}
 
 H=$T/home
 user_install() {
@@ -59,6 +70,7 @@ user_install() {
   run_verb "$H" install || fail "./run install failed"
   local f
   for f in "${USER_FILES[@]}"; do expect_file "$H/$f" || return 1; done
+  no_windows_module "$H" || return 1
   [ "$(readlink "$H/.lxvst/Cantorix.so")" = "$H/.vst/Cantorix.so" ] || fail "no link in ~/.lxvst"
   [ -x "$H/.local/bin/cantorix" ] && [ ! -x "$H/.vst/Cantorix.so" ] || fail "modes"
   zcat "$H/.local/share/man/man1/cantorix.1.gz" | grep -q '^\.TH CANTORIX' || fail "man page"
@@ -86,7 +98,7 @@ uninstall() {
   if run_verb "$H" uninstall; then fail "uninstall did not report the refused lines"; return 1; fi
   local f
   for f in "${USER_FILES[@]}" .lxvst/Cantorix.so .local/share/cantorix/install_manifest.txt \
-      .local/share/doc/cantorix .local/share/cantorix; do
+      .local/share/doc/cantorix .local/share/cantorix .lv2/Cantorix.lv2 .vst3/Cantorix.vst3; do
     expect_gone "$H/$f" || return 1
   done
   expect_file "$H/.vst/Other.so" && expect_file "$T/outside/keep" &&
@@ -108,7 +120,7 @@ prefix_install() {
   local p=$T/prefix f
   run_verb "$H" install --prefix "$p" || fail "./run install --prefix failed"
   for f in "${SYSTEM_FILES[@]}"; do expect_file "$p/$f" || return 1; done
-  expect_gone "$p/.vst" && expect_gone "$p/lib/lxvst" || return 1
+  expect_gone "$p/.vst" && expect_gone "$p/lib/lxvst" && no_windows_module "$p" || return 1
   (cd "$T" && "$p/bin/cantorix" info) | grep -q "^Plug-in .*/lib/vst/Cantorix.so" ||
     fail "the prefix's cantorix did not load its plug-in"
   run_verb "$H" uninstall --prefix "$p" || fail "uninstall --prefix failed"
@@ -123,6 +135,7 @@ deb_contents() {
     grep -qx "\./usr/$f" <<<"$list" || fail "not in the package: /usr/$f" || return 1
   done
   ! grep -v '^\./usr/' <<<"$list" | grep -qv '^\./$' || fail "files outside /usr"
+  ! grep -q -- '-win/' <<<"$list" || fail "a Windows module in the Debian package"
   [ "$(dpkg-deb -f "$DEB" Package)" = cantorix ] || fail "Package"
   [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "Version"
   [ "$(dpkg-deb -f "$DEB" Section)" = sound ] || fail "Section"
@@ -162,16 +175,20 @@ zip_contents() {
   local list
   list=$(cmake -E tar tf "$ZIP")
   for f in Cantorix.dll Cantorix64.dll cantorix-validate.exe cantorix-validate64.exe README.txt \
-      LICENSE.txt; do
+      LICENSE.txt Cantorix.clap Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3; do
     grep -qx "$top/$f" <<<"$list" || fail "not in the zip: $f" || return 1
   done
   ! grep -v "^$top/" <<<"$list" | grep -q . || fail "files outside $top/"
   mkdir -p "$T/zip" && (cd "$T/zip" && cmake -E tar xf "$ZIP") || fail "unpacking"
   local d=$T/zip/$top
   for f in Cantorix.dll:pei-i386 cantorix-validate.exe:pei-i386 Cantorix64.dll:pei-x86-64 \
-      cantorix-validate64.exe:pei-x86-64; do
+      cantorix-validate64.exe:pei-x86-64 Cantorix.clap:pei-x86-64 \
+      Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3:pei-x86-64; do
     x86_64-w64-mingw32-objdump -f "$d/${f%%:*}" | grep -q "file format ${f#*:}$" ||
       fail "${f%%:*} is not ${f#*:}" || return 1
+  done
+  for f in Cantorix.dll Cantorix64.dll Cantorix.clap Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3; do
+    strings -el "$d/$f" | grep -qx "$VERSION" || fail "$f carries no version $VERSION" || return 1
   done
   for f in Cantorix.dll Cantorix64.dll cantorix-validate.exe; do
     grep -q "$f" "$d/README.txt" || fail "README.txt does not name $f" || return 1

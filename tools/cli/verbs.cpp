@@ -266,6 +266,10 @@ const char* const kOutputColor = "#1a6fc4";
 
 }  // namespace
 
+namespace {
+std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
+}  // namespace
+
 // ---- 2. render -----------------------------------------------------------------------------------
 
 int verbRender(const std::vector<std::string>& raw) {
@@ -296,7 +300,7 @@ int verbRender(const std::vector<std::string>& raw) {
     const AudioReader probe(job.input);
     if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
         std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
-                             "(ADPCM would pad it to whole blocks)\n", job.output.c_str());
+                             "(ADPCM would pad it to whole blocks)\n", outputName(job.output).c_str());
     }
     MidiFile midi;
     if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
@@ -356,7 +360,7 @@ int verbRender(const std::vector<std::string>& raw) {
                 midiNote += ", " + std::to_string(leftOut) + " other than notes left out";
             }
         }
-        std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", job.output.c_str(),
+        std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", outputName(job.output).c_str(),
                      static_cast<long long>(result.frames), result.sampleRate, midiNote.c_str());
     }
     return 0;
@@ -551,9 +555,14 @@ int verbDemo(const std::vector<std::string>& raw) {
     info.seconds = static_cast<double>(result.frames) / sr;
     OutputFile::writeText(svgPath, pitchReportSvg({before, after}, info));
 
-    std::printf("%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
-                "after: median %.1f cents, 90%% %.1f cents\n",
-                description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
+    if (a.voicedFrames == 0) {
+        std::printf("%s, %.1f s: no voiced frame found in the input (silence, noise, or a pitch outside 70 "
+                    "to 1000 Hz)\n", description.c_str(), info.seconds);
+    } else {
+        std::printf("%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
+                    "after: median %.1f cents, 90%% %.1f cents\n",
+                    description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
+    }
     if (!quiet(args)) {
         std::printf("wrote %s, %s and %s\n", inPath.c_str(), outPath.c_str(), svgPath.c_str());
     }

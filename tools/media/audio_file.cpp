@@ -195,23 +195,35 @@ constexpr WavSample kWavStreamSamples[] = {
     {SF_FORMAT_ALAW, 6, 8},     {SF_FORMAT_ULAW, 7, 8},
 };
 
-// A WAV header whose RIFF and data sizes are left open (0xFFFFFFFF), as for a stream whose
-// length is not known when it starts; readers take the data to the end of the stream.
+// A WAV header for a stream whose length is not known when it starts: the data size is the
+// conventional "unspecified" 0x7FFFF000 (readers take the data to the end of the stream), the
+// RIFF size to match. Formats other than PCM get the fmt chunk's extension size and a fact chunk.
 std::string openWavHeader(const WavSample& s, int channels, int rate) {
+    constexpr uint32_t kUnspecified = 0x7FFFF000u;
     const unsigned blockAlign = static_cast<unsigned>(channels) * s.bits / 8;
+    const bool pcm = s.tag == 1;
+    std::string fmt;
+    put16(fmt, s.tag);
+    put16(fmt, static_cast<unsigned>(channels));
+    put32(fmt, static_cast<uint32_t>(rate));
+    put32(fmt, static_cast<uint32_t>(rate) * blockAlign);
+    put16(fmt, blockAlign);
+    put16(fmt, s.bits);
+    if (!pcm) put16(fmt, 0);
+    std::string chunks = "fmt ";
+    put32(chunks, static_cast<uint32_t>(fmt.size()));
+    chunks += fmt;
+    if (!pcm) {
+        chunks += "fact";
+        put32(chunks, 4);
+        put32(chunks, kUnspecified / blockAlign);
+    }
+    chunks += "data";
+    put32(chunks, kUnspecified);
     std::string b = "RIFF";
-    put32(b, 0xFFFFFFFFu);
-    b += "WAVEfmt ";
-    put32(b, 16);
-    put16(b, s.tag);
-    put16(b, static_cast<unsigned>(channels));
-    put32(b, static_cast<uint32_t>(rate));
-    put32(b, static_cast<uint32_t>(rate) * blockAlign);
-    put16(b, blockAlign);
-    put16(b, s.bits);
-    b += "data";
-    put32(b, 0xFFFFFFFFu);
-    return b;
+    put32(b, static_cast<uint32_t>(4 + chunks.size()) + kUnspecified);
+    b += "WAVE";
+    return b + chunks;
 }
 
 bool isLossy(int format) {

@@ -21,7 +21,9 @@ void installInterruptHandlers() {
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGHUP, SIGTERM}) sigaction(sig, &sa, nullptr);
+    // A reader that goes away (SIGPIPE) stops the run the same way, so that the temporary files
+    // of the other outputs are removed instead of being left by the default kill.
+    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace cantorix::tools

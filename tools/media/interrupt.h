@@ -1,6 +1,7 @@
-// The user's request to stop (SIGINT, SIGHUP, SIGTERM): set by the signal handler of the
-// cantorix executable, polled by long loops (rendering blocks, analysis frames, copying input)
-// which then throw Interrupted; the partly written outputs are removed as the stack unwinds.
+// The user's request to stop (SIGINT, SIGHUP, SIGTERM; SIGPIPE when the reader of an output
+// went away): set by the signal handler of the cantorix executable, polled by long loops
+// (rendering blocks, analysis frames, copying input) which then throw Interrupted; the partly
+// written outputs are removed as the stack unwinds.
 #pragma once
 
 #include <atomic>
@@ -22,8 +23,8 @@ inline void throwIfInterrupted() {
     if (gInterrupted.load(std::memory_order_relaxed)) throw Interrupted();
 }
 
-// Installs the handler for SIGINT, SIGHUP and SIGTERM (without SA_RESTART, so that a blocked
-// read or open returns).
+// Installs the handler for SIGINT, SIGHUP, SIGTERM and SIGPIPE (without SA_RESTART, so that a
+// blocked read or open returns; a write to a closed pipe then fails with EPIPE).
 void installInterruptHandlers();
 
 }  // namespace cantorix::tools
