@@ -3,33 +3,12 @@
 // memory is back. This binary replaces operator new to fail the Nth allocation of the open.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "CORVANE_E.h"
+#include "tests/common/counting_new.h"
 #include "tests/common/recording_host.h"
-
-// The replacements pair malloc with free, which the compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> armed{false};
-std::atomic<int> allowed{0};  // allocations that still succeed while armed
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (armed.load() && allowed.fetch_sub(1) <= 0) throw std::bad_alloc();
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -56,10 +35,10 @@ TEST(EditorAllocationFailure, ThePluginGoesOnWithoutItsEditor) {
         e->dispatcher(e, kEffSetBlockSize, 0, 256, nullptr, 0.0f);
         e->dispatcher(e, kEffMainsChanged, 0, 1, nullptr, 0.0f);
 
-        allowed = n;
-        armed = true;
+        countingnew::allowed = n;
+        countingnew::failing = true;
         const intptr_t opened = e->dispatcher(e, kEffEditOpen, 0, 0, nullptr, 0.0f);
-        armed = false;
+        countingnew::failing = false;
         if (opened == 1) {
             e->dispatcher(e, kEffEditClose, 0, 0, nullptr, 0.0f);
             e->dispatcher(e, kEffClose, 0, 0, nullptr, 0.0f);
