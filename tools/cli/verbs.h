@@ -12,9 +12,6 @@ int verbInfo(const std::vector<std::string>& args);
 int verbAnalyze(const std::vector<std::string>& args);
 int verbDemo(const std::vector<std::string>& args);
 
-// The plug-in loaded when --plugin is not given: Cantorix.so beside the executable.
-std::string defaultPluginPath();
-
 // The usage text of all verbs.
 const char* usageText();
 

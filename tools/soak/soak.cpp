@@ -26,6 +26,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "tools/host/default_plugin.h"
 #include "tools/host/plugin_host.h"
 #include "tools/validate/rig.h"
 #include "tools/validate/signals.h"
@@ -67,10 +68,7 @@ double number(const char* option, const char* text, double lo, double hi) {
 
 Settings parse(int argc, char** argv) {
     Settings s;
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./x");
-    s.plugin = dir.substr(0, dir.rfind('/')) + "/Cantorix.so";
+    s.plugin = cantorix::host::defaultPluginPath();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") usage(nullptr);

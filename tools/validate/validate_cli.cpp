@@ -7,14 +7,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "tools/host/default_plugin.h"
 #include "tools/validate/validator.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <climits>
-#include <unistd.h>
-#endif
 
 namespace cantorix::validate {
 
@@ -23,27 +17,6 @@ namespace {
 struct UsageProblem {
     std::string text;
 };
-
-// The plug-in next to the executable: Cantorix.so on Linux, the DLL of the build's width on
-// Windows.
-std::string defaultPlugin() {
-#ifdef _WIN32
-    char exe[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dir(exe, n);
-    const size_t slash = dir.find_last_of("\\/");
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    return dir + (sizeof(void*) == 8 ? "\\Cantorix64.dll" : "\\Cantorix.dll");
-#else
-    char exe[PATH_MAX + 1];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, PATH_MAX);
-    if (n <= 0) return "Cantorix.so";
-    std::string dir(exe, static_cast<size_t>(n));
-    const size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    return dir + "/Cantorix.so";
-#endif
-}
 
 long long wholeNumber(const std::string& option, const std::string& text, long long lo, long long hi) {
     char* end = nullptr;
@@ -58,7 +31,7 @@ long long wholeNumber(const std::string& option, const std::string& text, long l
 
 Options parse(const std::vector<std::string>& args, bool& list, bool& help) {
     Options o;
-    o.pluginPath = defaultPlugin();
+    o.pluginPath = host::defaultPluginPath();
     o.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) %
              1000000000ull;
     for (size_t i = 0; i < args.size(); ++i) {

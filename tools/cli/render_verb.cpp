@@ -1,0 +1,96 @@
+// cantorix render IN OUT: an audio file through the plug-in, with its pitch report on request.
+#include "tools/cli/verbs.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "tools/analysis/pitch_estimate.h"
+#include "tools/analysis/scales.h"
+#include "tools/cli/plugin_options.h"
+#include "tools/cli/report_files.h"
+#include "tools/media/midi_file.h"
+#include "tools/media/progress.h"
+#include "tools/media/renderer.h"
+
+namespace cantorix::tools {
+
+namespace {
+
+void requireOutputDiffers(const std::string& in, const std::string& out) {
+    struct stat a {}, b {};
+    if (::stat(in.c_str(), &a) == 0 && ::stat(out.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino) {
+        throw UsageError(out + ": the output would overwrite the input");
+    }
+}
+
+}  // namespace
+
+int verbRender(const std::vector<std::string>& raw) {
+    const CliArgs args(raw,
+                       join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv"},
+                            kCommonValues),
+                       kCommonFlags);
+    if (args.has("--help") || args.has("-h")) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (args.positional().size() != 2) throw UsageError("render needs an input and an output file: render IN OUT");
+    RenderJob job;
+    job.input = args.positional()[0];
+    job.output = args.positional()[1];
+    job.blockSize = blockSizeOf(args);
+    job.outputChannels = static_cast<int>(args.integer("--channels", 0, 1, 64));
+    job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));
+    job.keepMono = args.has("--report") || args.has("--csv");
+    job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
+    requireOutputDiffers(job.input, job.output);
+
+    // Inputs are checked before the plug-in runs, so that bad input fails fast.
+    const AudioReader probe(job.input);
+    MidiFile midi;
+    if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
+
+    LoadedPlugin loaded;
+    loadPlugin(loaded, args);
+    host::PluginInstance& plugin = *loaded.plugin;
+    checkChannels(plugin, probe.channels(), job.outputChannels);
+    applyPluginSettings(plugin, args, !quiet(args));
+    if (args.has("--midi")) job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
+
+    ReportFiles reports(args);
+    // The audio file is completed last, so that a failure anywhere leaves no output at all.
+    job.commitOutput = false;
+    RenderResult result = renderFile(plugin, job);
+    if (job.keepMono) {
+        std::string scale;
+        const int mask = activeScaleMask(plugin, &scale);
+        ReportInfo info;
+        info.title = "Pitch of " + baseName(job.input) + " before and after " + plugin.effectName();
+        info.subtitle = scale.empty() ? "" : "correcting to " + scale;
+        info.scaleMask = mask;
+        info.seconds = static_cast<double>(result.frames) / result.sampleRate;
+        const std::vector<ReportCurve> curves = {
+            {"input", kInputColor, estimatePitch(result.inputMono.data(), result.inputMono.size(), result.sampleRate)},
+            {"output", kOutputColor, estimatePitch(result.outputMono.data(), result.outputMono.size(), result.sampleRate)},
+        };
+        reports.write(curves, info);
+    }
+    result.writer->commit();
+    reports.commit();
+    if (!quiet(args)) {
+        std::string midiNote;
+        if (args.has("--midi")) {
+            midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";
+            if (result.midiAfterEnd > 0) {
+                midiNote += " (" + std::to_string(result.midiAfterEnd) + " after the end of the audio, not played)";
+            }
+        }
+        std::fprintf(stderr, "%s: %lld frames at %d Hz%s\n", job.output.c_str(),
+                     static_cast<long long>(result.frames), result.sampleRate, midiNote.c_str());
+    }
+    return 0;
+}
+
+}  // namespace cantorix::tools
