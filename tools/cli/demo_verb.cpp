@@ -12,7 +12,7 @@
 #include <sndfile.h>
 
 #include "tools/analysis/pitch_estimate.h"
-#include "tools/analysis/scales.h"
+#include "tools/cantorix/scales.h"
 #include "tools/analysis/voice_synth.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"

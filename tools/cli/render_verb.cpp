@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "tools/analysis/pitch_estimate.h"
-#include "tools/analysis/scales.h"
+#include "tools/cantorix/scales.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/media/midi_file.h"

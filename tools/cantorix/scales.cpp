@@ -1,5 +1,5 @@
 // Named scales and keys as the host knows them.
-#include "tools/analysis/scales.h"
+#include "tools/cantorix/scales.h"
 
 #include <cctype>
 
