@@ -16,7 +16,6 @@
 #include "tools/analysis/voice_synth.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
-#include "tools/host/param_values.h"
 #include "tools/media/audio_file.h"
 #include "tools/media/progress.h"
 #include "tools/media/renderer.h"
@@ -42,10 +41,7 @@ int verbDemo(const std::vector<std::string>& raw) {
     loadPlugin(loaded, args);
     host::PluginInstance& plugin = *loaded.plugin;
     applyPluginSettings(plugin, args, false);
-    // The key and scale go through the plug-in's own names, so a wrong one is reported by it.
-    applySetting(plugin, "Select scale=#1");
-    applySetting(plugin, "Scale#1=" + scaleName);
-    applySetting(plugin, "Key=" + keyName);
+    selectScale(plugin, keyName, scaleName);
     std::string description;
     int mask = activeScaleMask(plugin, &description);
 
