@@ -38,7 +38,7 @@ TOOLS_ROOMS = {
     "media": {"host"},
     "analysis": {"host", "media"},
     "validate": {"host"},
-    "soak": {"host", "validate"},
+    "soak": {"host", "validate", "cli"},
     "cantorix": {"host", "media", "analysis"},
     "cli": {"host", "media", "analysis", "validate", "cantorix"},
 }

@@ -11,7 +11,7 @@
 #include "tools/cli/args.h"
 #include "tools/cli/edit_verb.h"
 #include "tools/media/renderer.h"
-#include "tools/validate/validate_cli.h"
+#include "tools/cli/validate_verb.h"
 #include "tools/cli/verbs.h"
 
 namespace {

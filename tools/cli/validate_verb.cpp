@@ -1,5 +1,5 @@
-// The `validate` command: options and the run (see validate_cli.h).
-#include "tools/validate/validate_cli.h"
+// The `validate` command: options and the run (see validate_verb.h).
+#include "tools/cli/validate_verb.h"
 
 #include <cerrno>
 #include <chrono>
