@@ -1,12 +1,10 @@
 // The `validate` command: options and the run (see validate_verb.h).
 #include "tools/cli/validate_verb.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 
+#include "tools/cli/args.h"
 #include "tools/host/default_plugin.h"
 #include "tools/validate/validator.h"
 
@@ -14,42 +12,22 @@ namespace cantorix::validate {
 
 namespace {
 
-struct UsageProblem {
-    std::string text;
-};
-
-long long wholeNumber(const std::string& option, const std::string& text, long long lo, long long hi) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || errno != 0 || v < lo || v > hi) {
-        throw UsageProblem{option + " takes a whole number from " + std::to_string(lo) + " to " +
-                           std::to_string(hi) + ", not \"" + text + "\""};
-    }
-    return v;
-}
-
-Options parse(const std::vector<std::string>& args, bool& list, bool& help) {
+Options parse(const std::vector<std::string>& raw, bool& list, bool& help) {
+    const tools::CliArgs args(raw, {"--plugin", "--strictness", "--seed", "--test", "--timeout"},
+                              {"--no-fork", "--list", "--help", "-h"});
+    if (!args.positional().empty()) throw tools::UsageError("unknown option \"" + args.positional()[0] + "\"");
     Options o;
-    o.pluginPath = host::defaultPluginPath();
-    o.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) %
-             1000000000ull;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageProblem{a + " needs a value"};
-            return args[++i];
-        };
-        if (a == "--plugin") o.pluginPath = value();
-        else if (a == "--strictness") o.strictness = static_cast<int>(wholeNumber(a, value(), 1, 10));
-        else if (a == "--seed") o.seed = static_cast<uint64_t>(wholeNumber(a, value(), 0, 1LL << 62));
-        else if (a == "--test") o.only.push_back(value());
-        else if (a == "--timeout") o.timeoutSeconds = static_cast<int>(wholeNumber(a, value(), 1, 86400));
-        else if (a == "--no-fork") o.isolate = false;
-        else if (a == "--list") list = true;
-        else if (a == "--help" || a == "-h") help = true;
-        else throw UsageProblem{"unknown option \"" + a + "\""};
-    }
+    o.pluginPath = args.value("--plugin", host::defaultPluginPath());
+    o.strictness = static_cast<int>(args.integer("--strictness", o.strictness, 1, 10));
+    o.seed = args.has("--seed")
+                 ? static_cast<uint64_t>(args.integer("--seed", 0, 0, 1LL << 62))
+                 : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) %
+                       1000000000ull;
+    o.only = args.values("--test");
+    o.timeoutSeconds = static_cast<int>(args.integer("--timeout", o.timeoutSeconds, 1, 86400));
+    o.isolate = !args.has("--no-fork");
+    list = args.has("--list");
+    help = args.has("--help") || args.has("-h");
     return o;
 }
 
@@ -71,8 +49,8 @@ int verbValidate(const std::vector<std::string>& args) {
     Options options;
     try {
         options = parse(args, list, help);
-    } catch (const UsageProblem& p) {
-        std::fprintf(stderr, "cantorix validate: %s\n%s", p.text.c_str(), validateUsage());
+    } catch (const tools::UsageError& e) {
+        std::fprintf(stderr, "cantorix validate: %s\n%s", e.what(), validateUsage());
         return 2;
     }
     if (help) {
