@@ -1,7 +1,8 @@
 // Engine throughput: time per sample of VoiceCorrector::process on a sung voice and on silence
 // at 44.1 and 96 kHz, and of the pitch tracker and the pitch shifter alone. The counter
-// "per_sample" is the time per sample (target for the whole engine on a voice: 11 ns, i.e.
-// 2000 times real time at 44.1 kHz on one core).
+// "per_sample" is the time per sample (targets for the whole engine on one core at 44.1 kHz:
+// 6 ns on a voice, 5 ns on silence). Take the best of several runs pinned to one core:
+//   taskset -c 2 build/release/bench/bench_engine --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -75,20 +76,18 @@ void engine(benchmark::State& state, bool voiced) {
 void BM_EngineVoiced(benchmark::State& state) { engine(state, true); }
 void BM_EngineSilence(benchmark::State& state) { engine(state, false); }
 
-// The tracker and the shifter as the engine runs them: state loaded once per block.
+// The tracker and the shifter as the engine runs them: a block at a time.
 void BM_Tracker(benchmark::State& state) {
     const std::vector<float> in = voice(44100.0);
     PitchTracker t;
     t.init(44100.0f);
+    std::vector<PitchTracker::Report> reports(PitchTracker::kMaxBlock);
     size_t pos = 0;
     long samples = 0;
     for (auto _ : state) {
         if (pos + kBlock > in.size()) pos = 0;
-        PitchTracker::Running r = t.load();
-        bool any = false;
-        for (int i = 0; i < kBlock; ++i) any |= t.step(r, in[pos + i]);
-        t.store(r);
-        benchmark::DoNotOptimize(any);
+        for (int i = 0; i < kBlock; i += PitchTracker::kMaxBlock)
+            benchmark::DoNotOptimize(t.run(in.data() + pos + i, PitchTracker::kMaxBlock, reports.data()));
         pos += kBlock;
         samples += kBlock;
     }
@@ -106,12 +105,7 @@ void BM_Shifter(benchmark::State& state) {
     long samples = 0;
     for (auto _ : state) {
         if (pos + kBlock > in.size()) pos = 0;
-        PitchShifter::Running r = s.load();
-        for (int i = 0; i < kBlock; ++i) {
-            s.ratioOn(r, 1.02f);
-            out[i] = s.tickOn(r, in[pos + i]);
-        }
-        s.store(r);
+        s.run(in.data() + pos, out.data(), kBlock, 1.02f);
         benchmark::DoNotOptimize(out.data());
         pos += kBlock;
         samples += kBlock;

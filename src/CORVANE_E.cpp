@@ -7,6 +7,7 @@
 #ifdef CANTORIX_WITH_EDITOR
 #include "CORVANE_EDITOR.h"
 #endif
+#include "vst/NoteNumber.h"
 
 // ---- PitchMeter -------------------------------------------------------------------------------
 
@@ -63,7 +64,7 @@ PitchCorrectorWithEditor::~PitchCorrectorWithEditor() = default;
 
 float PitchCorrectorWithEditor::calibrationFromProgram() {
     const double c = plainInt(kParamCalibration);
-    return static_cast<float>(std::log(c / 440.0) / std::log(std::pow(2.0, 1.0 / 12.0)));
+    return static_cast<float>(NoteNumber::semitonesAbove440(c));
 }
 
 void PitchCorrectorWithEditor::setParameter(int32_t index, float value) {
@@ -99,6 +100,11 @@ void PitchCorrectorWithEditor::processBlock(float** inputs, float** outputs, int
         mailbox.postMidiNote(midiNote);
         mailbox.postRedraw();
     }
+}
+
+PitchCorrectorWithEditor::DisplayState PitchCorrectorWithEditor::displayState() const {
+    return DisplayState{static_cast<float>(meter.pitchClass), meter.cents,
+                        midiMode ? midiNote : -1};
 }
 
 void PitchCorrectorWithEditor::updateEditorMeter() {

@@ -122,6 +122,17 @@ public:
     // The editor's side of the hand-over (GUI thread).
     EditorMailbox& editorMailbox() { return mailbox; }
 
+    // What the panel shows, as the last block left it, for formats that carry it to a panel of
+    // another instance (LV2 output ports): the meter's pitch class (0..11, -100 for no pitch)
+    // and cents (-50..50, -100 for no pitch), and the MIDI target note (-1 for none, and always
+    // -1 outside the MIDI scales). Audio thread, after a block; real-time safe.
+    struct DisplayState {
+        float pitchClass;
+        float cents;
+        int midiNote;
+    };
+    DisplayState displayState() const;
+
 protected:
     // Audio thread, real-time safe.
     void processBlock(float** inputs, float** outputs, int32_t sampleFrames, bool replacing) override;

@@ -265,7 +265,9 @@ bool CorrectorEditor::open(void* systemWindow) {
     setPitchClass(-100.0f);
     setCents(-100.0f);
     postUpdate();
-    return true;
+    // Without a window the panel is drawn in memory only (headless snapshots); a host is told
+    // that no editor is shown.
+    return systemWindow != nullptr;
 }
 
 void CorrectorEditor::close() {

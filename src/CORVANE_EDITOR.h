@@ -75,7 +75,8 @@ public:
     ~CorrectorEditor() override;
 
     // Builds the panel into the host's window (HWND, or an X11 window id; null gives a headless
-    // panel). A second open without close rebuilds the panel. Returns true.
+    // panel, drawn in memory only). A second open without close rebuilds the panel. Returns
+    // true when the panel is in a window, false for a null one (nothing is shown).
     bool open(void* systemWindow) override;
     // Deletes the frame with every control and releases the control bitmaps.
     void close() override;

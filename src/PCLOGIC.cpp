@@ -1,6 +1,8 @@
 // PitchCorrectionLogic: named parameters, target choice and target ratio.
 #include "src/PCLOGIC.h"
 
+#include "vst/NoteNumber.h"
+
 #include <climits>
 #include <cstring>
 
@@ -22,10 +24,8 @@ inline int truncateInto(double v, int lo, int hi) {
 
 }  // namespace
 
-PitchCorrectionLogic::~PitchCorrectionLogic() { delete allowedNotes; }
-
 void PitchCorrectionLogic::init(float rate) {
-    if (allowedNotes == nullptr) allowedNotes = new AllowedNotes();
+    if (!allowedNotes) allowedNotes = std::make_unique<AllowedNotes>();
     setParameter("calshift", 440.0f, 0.0f);
     setParameter("ratio", 100.0f, 0.0f);
     releaseMs = 30.0f;
@@ -55,8 +55,7 @@ void PitchCorrectionLogic::setParameter(const char* name, float value, float val
     if (name == nullptr) return;
     if (std::strcmp(name, "calshift") == 0) {
         calShiftHz = value;
-        calShift = static_cast<float>(std::log(static_cast<double>(value) / 440.0) /
-                                      std::log(std::pow(2.0, 1.0 / 12.0)));
+        calShift = static_cast<float>(NoteNumber::semitonesAbove440(static_cast<double>(value)));
     } else if (std::strcmp(name, "nqpoffs") == 0) {
         releaseMs = value;
         // Kept below half the clock's range, so that the release stays a release.
@@ -77,7 +76,7 @@ void PitchCorrectionLogic::setParameter(const char* name, float value, float val
         // trunc(value) lies in 0..11 exactly when value lies in (-1, 12).
         if (value > -1.0f && value < 12.0f) noteOffset[static_cast<int>(value)] = value2 / 100.0f;
     } else if (std::strcmp(name, "allowed_notes") == 0) {
-        if (allowedNotes != nullptr) allowedNotes->setMask(truncateInto(value, INT_MIN, INT_MAX));
+        if (allowedNotes) allowedNotes->setMask(truncateInto(value, INT_MIN, INT_MAX));
     }
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
 #include "src/ALLOWED_NOTES.h"
 #include "vst/SampleClock.h"
@@ -23,7 +24,6 @@ public:
     static constexpr float kLockDistance = 0.00390625f;  // 1/256
 
     PitchCorrectionLogic() = default;
-    ~PitchCorrectionLogic();
     PitchCorrectionLogic(const PitchCorrectionLogic&) = delete;
     PitchCorrectionLogic& operator=(const PitchCorrectionLogic&) = delete;
 
@@ -61,11 +61,25 @@ public:
         now = SampleClock::next(now);
     }
 
+    // n calls of tick() at once. While the glide runs, the ratio after each of the first ticks
+    // goes into ratios (when not null); once it has reached the target (ratio == targetRatio,
+    // after which tick() changes only the clocks) the rest is done in one step. Returns the
+    // number of ratios written; the ratio after every later tick is `ratio`. Real-time safe.
+    int glide(int n, float* ratios) {
+        int i = 0;
+        for (; i < n && ratio != targetRatio; ++i) {
+            tick();
+            if (ratios != nullptr) ratios[i] = ratio;
+        }
+        if (i < n) skipConverged(n - i);
+        return i;
+    }
+
     // Output: the applied ratio.
     float ratio = 1.0f;
 
     // State, in the order of the logic's data model; public so that tests can inspect it.
-    AllowedNotes* allowedNotes = nullptr;
+    std::unique_ptr<AllowedNotes> allowedNotes;
     int now = 0;
     float target = 0.0f;
     int engageAt = 0;
@@ -82,4 +96,17 @@ public:
     float amountPercent = 100.0f;
     float sampleRate = 44100.0f;
     float noteOffset[12] = {};
+
+private:
+    // n > 0 ticks with ratio == targetRatio: the coefficient locks, and engageAt is pinned to
+    // now - 1 from the first tick at or after it.
+    void skipConverged(int n) {
+        coefInEffect = 1.0f;
+        const int first = SampleClock::atOrAfter(now, engageAt)
+                              ? 0
+                              : static_cast<int>((static_cast<unsigned>(engageAt) - static_cast<unsigned>(now)) &
+                                                 SampleClock::kMask);
+        if (first < n) engageAt = SampleClock::wrap(static_cast<long long>(now) + n - 2);
+        now = SampleClock::wrap(static_cast<long long>(now) + n);
+    }
 };

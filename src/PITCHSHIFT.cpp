@@ -1,5 +1,8 @@
-// PitchShifter: setup and the splice length. The per-sample tick is inline in PITCHSHIFT.h.
+// PitchShifter: setup and block processing. The per-sample operations are inline in
+// PITCHSHIFT.h.
 #include "src/PITCHSHIFT.h"
+
+#include <cmath>
 
 void PitchShifter::init(float sampleRate) {
     setSampleRate(sampleRate);
@@ -25,4 +28,85 @@ void PitchShifter::reset() {
     r.readPos = 0.0;
     store(r);
     for (int i = 0; i < kRingSize; ++i) buffer[i] = 0.0f;
+}
+
+void PitchShifter::run(const float* x, float* y, int n, float ratioNow) {
+    if (n <= 0) return;
+    Running r = load();
+    ratioOn(r, ratioNow);  // the same ratio again would change nothing
+    int i = 0;
+    while (i < n) {
+        // While no splice runs and the latched ratio and splice are the current ones (so that
+        // latching them again changes nothing), a sample is only the write, the interpolated
+        // read and the test whether a splice starts.
+        if (r.activeRatio == r.ratio && r.activeJump == r.jump && r.activeLagLimit == r.lagLimit) {
+            if (r.activeRatio > 1.0f)
+                i = runBetweenSplices<SpliceTest::kCaughtUp>(r, x, y, i, n);
+            else if (r.activeRatio < 1.0f)
+                i = runBetweenSplices<SpliceTest::kFallenBehind>(r, x, y, i, n);
+            else if (r.activeRatio == 1.0f)
+                i = runBetweenSplices<SpliceTest::kNever>(r, x, y, i, n);
+        }
+        if (i < n) {
+            y[i] = tickOn(r, x[i]);
+            ++i;
+        }
+    }
+    store(r);
+}
+
+template <PitchShifter::SpliceTest test>
+int PitchShifter::runBetweenSplices(Running& r, const float* x, float* y, int i, int n) {
+    unsigned writeIndex = static_cast<unsigned>(r.writeIndex);
+    double readPos = r.readPos;
+    const double step = r.activeRatio;
+    const float lagLimit = r.activeLagLimit;
+    auto sample = [&](unsigned slot, int whole) {
+        buffer[writeIndex] = x[i];
+        writeIndex = (writeIndex + 1) & kRingMask;
+        const float fraction = static_cast<float>(readPos - whole);
+        y[i] = (1.0f - fraction) * buffer[slot] + fraction * buffer[(slot + 1) & kRingMask];
+        readPos += step;
+        if (readPos >= kRingSize)
+            readPos -= kRingSize;
+        else if (test == SpliceTest::kFallenBehind && readPos < 0.0)  // only below ratio 1
+            readPos += kRingSize;
+    };
+    while (i < n) {
+        const int whole = static_cast<int>(readPos);  // readPos >= 0: truncation is floor
+        const unsigned slot = static_cast<unsigned>(whole) & kRingMask;
+        const unsigned dist = (writeIndex + 1 - slot) & kRingMask;  // after this sample's write
+        if (test == SpliceTest::kCaughtUp && dist < 101) break;
+        if (test == SpliceTest::kFallenBehind && static_cast<float>(static_cast<int>(dist)) > lagLimit) break;
+        // The distance moves by less than |step - 1| plus the rounding of the position (far
+        // below 1e-6 a sample) each sample, so the samples that cannot reach the splice
+        // distance need no test.
+        int untested = 0;
+        if (test == SpliceTest::kCaughtUp && step > 1.0) {
+            untested = static_cast<int>((static_cast<double>(dist) - 103.0) / (step - 1.0 + 1e-6));
+        } else if (test == SpliceTest::kFallenBehind && step > 0.0 && lagLimit < 4096.0f) {
+            untested = static_cast<int>((std::floor(static_cast<double>(lagLimit)) - dist - 2.0) /
+                                        (1.0 - step + 1e-6));
+        }
+        sample(slot, whole);
+        ++i;
+        const int end = untested < n - i ? i + (untested > 0 ? untested : 0) : n;
+        for (; i < end; ++i) {
+            const int w = static_cast<int>(readPos);
+            sample(static_cast<unsigned>(w) & kRingMask, w);
+        }
+    }
+    r.writeIndex = static_cast<int>(writeIndex);
+    r.readPos = readPos;
+    return i;
+}
+
+void PitchShifter::runRatios(const float* x, float* y, int n, const float* ratios) {
+    if (n <= 0) return;
+    Running r = load();
+    for (int i = 0; i < n; ++i) {
+        ratioOn(r, ratios[i]);
+        y[i] = tickOn(r, x[i]);
+    }
+    store(r);
 }

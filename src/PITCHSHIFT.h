@@ -147,6 +147,13 @@ public:
         return out;
     }
 
+    // Block processing: what setRatio() followed by tick() does for each of n samples, with the
+    // running state in registers. run() holds one ratio for all n samples (at ratio 1 with no
+    // splice running, the plain delay needs no splice test); runRatios() takes one per sample.
+    // Real-time safe.
+    void run(const float* x, float* y, int n, float ratioNow);
+    void runRatios(const float* x, float* y, int n, const float* ratios);
+
     // State, in the order of the shifter's data model; public so that tests can inspect it.
     float jump = 0.0f;         // signed splice: positive = back to older input
     float ratio = 1.0f;        // requested by the last setRatio
@@ -159,6 +166,13 @@ public:
     double readPos = 0.0;
 
 private:
+    // run()'s samples from i on while no splice starts, for a ratio and splice already latched;
+    // returns the first sample not done (n, or the one at which a splice starts).
+    // How a run between splices sees that the next splice starts.
+    enum class SpliceTest { kNever, kCaughtUp, kFallenBehind };
+    template <SpliceTest test>
+    int runBetweenSplices(Running& r, const float* x, float* y, int i, int n);
+
     float read(int i, float fraction) const {
         return (1.0f - fraction) * buffer[i] + fraction * buffer[(i + 1) & kRingMask];
     }

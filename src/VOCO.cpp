@@ -1,13 +1,10 @@
-// VoiceCorrector: module ownership, named-parameter routing and the per-sample signal path
-// (tracker -> correction logic and splice length -> glide -> shifter).
+// VoiceCorrector: module ownership, named-parameter routing and the signal path (tracker ->
+// correction logic and splice length -> glide -> shifter), run over each block in passes.
 #include "src/VOCO.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "src/PCLOGIC.h"
-#include "src/PITCHSHIFT.h"
-#include "vst/PITCHTRACK.h"
 
 namespace {
 
@@ -21,26 +18,20 @@ constexpr float kDefaultRate = 44100.0f;
 }  // namespace
 
 VoiceCorrector::VoiceCorrector()
-    : tracker(nullptr),
-      logic(nullptr),
-      shifter(nullptr),
-      midiControl(false),
+    : midiControl(false),
       updatePending(false),
       midiPitch(-1.0f),
       lastRatio(0.0f),
       sampleRate(kDefaultRate) {}
 
-VoiceCorrector::~VoiceCorrector() {
-    delete tracker;
-    delete logic;
-    delete shifter;
-}
+VoiceCorrector::~VoiceCorrector() = default;
 
 void VoiceCorrector::init(float rate) {
     if (usableRate(rate)) sampleRate = rate;
-    if (tracker == nullptr) tracker = new PitchTracker();
-    if (logic == nullptr) logic = new PitchCorrectionLogic();
-    if (shifter == nullptr) shifter = new PitchShifter();
+    if (!tracker) tracker = std::make_unique<PitchTracker>();
+    if (!logic) logic = std::make_unique<PitchCorrectionLogic>();
+    if (!shifter) shifter = std::make_unique<PitchShifter>();
+    if (!scratch) scratch = std::make_unique<Scratch>();
     midiControl = false;
     tracker->init(sampleRate);
     logic->init(sampleRate);
@@ -49,7 +40,7 @@ void VoiceCorrector::init(float rate) {
 }
 
 void VoiceCorrector::setSampleRate(float rate) {
-    if (tracker == nullptr || !usableRate(rate)) return;
+    if (!tracker || !usableRate(rate)) return;
     sampleRate = rate;
     tracker->setSampleRate(rate);
     logic->setSampleRate(rate);
@@ -57,7 +48,7 @@ void VoiceCorrector::setSampleRate(float rate) {
 }
 
 void VoiceCorrector::reset() {
-    if (tracker == nullptr) return;
+    if (!tracker) return;
     tracker->reset();
     logic->reset();
     shifter->reset();
@@ -67,50 +58,77 @@ void VoiceCorrector::reset() {
 void VoiceCorrector::process(float* input, int count, float* output, bool accumulate) {
     if (input == nullptr || count <= 0) return;
     float* out = output != nullptr ? output : input;
-    if (tracker == nullptr) {
+    if (!tracker) {
         // Not initialised: nothing to play yet.
         if (!accumulate)
             for (int i = 0; i < count; ++i) out[i] = 0.0f;
         return;
     }
+    for (int done = 0; done < count; done += kChunk) {
+        const int n = count - done < kChunk ? count - done : kChunk;
+        processChunk(input + done, n, out + done, accumulate);
+    }
+}
+
+// Per sample, in this order: the tracker; when it reports a change (or a MIDI target is
+// pending) the logic's update and the shifter's splice length; the logic's glide; the ratio
+// (the logic's, or exactly 1 without a voice or without a held MIDI note); the shifter. The
+// tracker depends on nothing else, so it runs over the whole piece first; its reports then
+// split the piece into runs in which only the glide and the shifter work.
+void VoiceCorrector::processChunk(const float* input, int n, float* out, bool accumulate) {
+    Scratch& s = *scratch;
+    // The shifter writes the output where it goes, or next to it when it is to be added.
+    pieceOut = accumulate ? s.output : out;
+    for (int i = 0; i < n; ++i) {
+        const float x = input[i];
+        s.input[i] = std::isfinite(x) ? x : 0.0f;  // a broken sample is silence, not a poisoned filter
+    }
     PitchTracker& t = *tracker;
-    PitchCorrectionLogic& l = *logic;
-    PitchShifter& s = *shifter;
-    // The tracker's and the shifter's per-sample state stays in locals (registers) for the
-    // whole block; only the rare crossing processing touches the objects.
-    PitchTracker::Running tr = t.load();
-    PitchShifter::Running sr = s.load();
-    bool pending = updatePending;
-    float ratioApplied = lastRatio;
+    bool unvoiced = t.unvoiced;
+    float pitch = t.pitch, period = t.period;
+    const int reports = t.run(s.input, n, s.reports);
+
     const bool midi = midiControl;
     const float midiNote = midiPitch;
     const bool noteTarget = !midi || midiNote > 0.0f;  // the logic is consulted
     const bool noteHeld = !midi || midiNote >= 0.0f;   // its ratio applies (0 counts as held)
-    for (int i = 0; i < count; ++i) {
-        float x = input[i];
-        if (!std::isfinite(x)) x = 0.0f;  // a broken sample is silence, not a poisoned filter
-
-        const bool changed = t.step(tr, x);
-        if (changed || pending) {
-            pending = false;
-            if (!tr.unvoiced && noteTarget) {
-                l.update(t.pitch, midi ? midiNote : 0.0f);
-                if (changed) s.periodOn(sr, t.period);
+    int k = 0;
+    for (int i = 0; i < n;) {
+        const bool changed = k < reports && s.reports[k].at == i;
+        if (changed) {
+            unvoiced = s.reports[k].unvoiced;
+            pitch = s.reports[k].pitch;
+            period = s.reports[k].period;
+            ++k;
+        }
+        if (changed || updatePending) {
+            updatePending = false;
+            if (!unvoiced && noteTarget) {
+                logic->update(pitch, midi ? midiNote : 0.0f);
+                if (changed) shifter->setPeriod(period);
             }
         }
-        l.tick();
-        ratioApplied = (!tr.unvoiced && noteHeld) ? l.ratio : 1.0f;
-        s.ratioOn(sr, ratioApplied);
-        const float y = s.tickOn(sr, x);
-        if (accumulate)
-            out[i] += y;
-        else
-            out[i] = y;
+        const int next = k < reports ? s.reports[k].at : n;
+        runBetweenReports(i, next, unvoiced || !noteHeld);
+        i = next;
     }
-    t.store(tr);
-    s.store(sr);
-    updatePending = pending;
-    lastRatio = ratioApplied;
+    if (accumulate)
+        for (int i = 0; i < n; ++i) out[i] += s.output[i];
+}
+
+void VoiceCorrector::runBetweenReports(int from, int to, bool neutral) {
+    Scratch& s = *scratch;
+    const int n = to - from;
+    if (neutral) {
+        logic->glide(n, nullptr);
+        lastRatio = 1.0f;
+        shifter->run(s.input + from, pieceOut + from, n, 1.0f);
+        return;
+    }
+    const int gliding = logic->glide(n, s.ratios + from);
+    shifter->runRatios(s.input + from, pieceOut + from, gliding, s.ratios + from);
+    lastRatio = logic->ratio;
+    shifter->run(s.input + from + gliding, pieceOut + from + gliding, n - gliding, lastRatio);
 }
 
 void VoiceCorrector::setParameter(const char* name, float value, float value2) {
@@ -127,18 +145,18 @@ void VoiceCorrector::setParameter(const char* name, float value, float value2) {
             midiControl = false;
         }
     } else if (std::strcmp(name, "tracksmooth") == 0) {
-        if (tracker != nullptr) tracker->setParameter(name, value);
-    } else if (logic != nullptr) {
+        if (tracker) tracker->setParameter(name, value);
+    } else if (logic) {
         logic->setParameter(name, value, value2);
     }
 }
 
 float VoiceCorrector::getParameter(const char* name) {
-    if (logic == nullptr || name == nullptr || std::strcmp(name, "corrsmoothf") != 0) return 0.0f;
+    if (!logic || name == nullptr || std::strcmp(name, "corrsmoothf") != 0) return 0.0f;
     return logic->getParameter(name);
 }
 
 float VoiceCorrector::getPitch() {
-    if (tracker == nullptr || tracker->unvoiced) return 0.0f;
+    if (!tracker || tracker->unvoiced) return 0.0f;
     return tracker->pitch;
 }

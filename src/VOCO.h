@@ -11,9 +11,11 @@
 // real-time safe (no allocation, no locks, no system calls).
 #pragma once
 
-class PitchTracker;
-class PitchCorrectionLogic;
-class PitchShifter;
+#include <memory>
+
+#include "src/PCLOGIC.h"
+#include "src/PITCHSHIFT.h"
+#include "vst/PITCHTRACK.h"
 
 class VoiceCorrector {
 public:
@@ -39,16 +41,38 @@ public:
     float getPitch();
 
     // Read access for meters and tests.
-    const PitchTracker* getTracker() const { return tracker; }
-    const PitchCorrectionLogic* getLogic() const { return logic; }
-    const PitchShifter* getShifter() const { return shifter; }
+    const PitchTracker* getTracker() const { return tracker.get(); }
+    const PitchCorrectionLogic* getLogic() const { return logic.get(); }
+    const PitchShifter* getShifter() const { return shifter.get(); }
     // The ratio handed to the shifter for the most recent sample.
     float getLastRatio() const { return lastRatio; }
 
+    // Samples per pass: process() runs its block in pieces of at most this many.
+    static constexpr int kChunkSize = 512;
+
 private:
-    PitchTracker* tracker;
-    PitchCorrectionLogic* logic;
-    PitchShifter* shifter;
+    static constexpr int kChunk = kChunkSize;
+    static_assert(kChunk <= PitchTracker::kMaxBlock, "the tracker runs whole pieces");
+    // The passes' buffers.
+    struct Scratch {
+        float input[kChunk];   // the piece's input, non-finite samples replaced by 0
+        float ratios[kChunk];  // the logic's ratio after each tick while it glides
+        float output[kChunk];  // the piece's output when it is added to the caller's
+        PitchTracker::Report reports[kChunk];
+    };
+
+    // One piece of at most kChunk samples, in passes: the tracker over the whole piece, then the
+    // correction logic and the shifter over the runs between the tracker's reports.
+    void processChunk(const float* input, int count, float* output, bool accumulate);
+    // Samples [from, to) of the piece, in which the tracker reports nothing: the logic's glide
+    // and the shifter, at the logic's ratio or, when `neutral`, at ratio 1.
+    void runBetweenReports(int from, int to, bool neutral);
+
+    std::unique_ptr<PitchTracker> tracker;
+    std::unique_ptr<PitchCorrectionLogic> logic;
+    std::unique_ptr<PitchShifter> shifter;
+    std::unique_ptr<Scratch> scratch;  // the passes' buffers, allocated by init()
+    float* pieceOut = nullptr;  // where the shifter writes the current piece
     bool midiControl;
     bool updatePending;
     float midiPitch;

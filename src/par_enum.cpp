@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "cantorix_version.h"
+
 const char* const kNoteNames[kNumPitchClasses] = {"C",  "C#", "D",  "D#", "E",  "F",
                                                   "F#", "G",  "G#", "A",  "A#", "B"};
 
@@ -68,7 +70,9 @@ const PluginDescriptor kCorrectorDescriptor = {
     "Cantorix",
     "Velmora Professional",
     "Cantorix Auto Pitch Corrector",
-    1,
+    // The VST 2 vendor version is the project's major version (1): hosts and stored sessions
+    // rely on it, so it moves only with a major release. Other formats show the full version.
+    CANTORIX_VERSION_MAJOR,
     1,  // effect
     kCorrectorParams,
 };

@@ -6,8 +6,8 @@
 // evaluate() looks back over the ring for a repeating pattern and may publish a new period and
 // pitch. The tracker also decides whether a voice is present (unvoiced).
 //
-// Sections: CrossingRecord; PitchTracker (setup, per-sample tick, block processing on a copy of
-// the running state, outputs, state). evaluate() lives in PITCHTRACK_ptrackeval.cpp.
+// Sections: CrossingRecord; PitchTracker (setup, per-sample tick, block processing in passes,
+// outputs, state). evaluate() lives in PITCHTRACK_ptrackeval.cpp.
 //
 // Threads: one thread at a time. tick() and evaluate() are real-time safe (no allocation, no
 // system calls); init() is setup code.
@@ -47,71 +47,25 @@ public:
     // One input sample. True when a new period was accepted or `unvoiced` changed.
     // Real-time safe.
     bool tick(float x) {
-        Running r = load();
-        const bool changed = step(r, x);
-        store(r);
-        return changed;
+        Report report[1];
+        return run(&x, 1, report) != 0;
     }
 
-    // Block processing: load() copies out the state that every sample reads and writes, step()
-    // runs one sample on it exactly as tick() does, store() puts it back. Between load() and
-    // store() the object's copy of that state is stale (its other fields stay current); a
-    // caller's loop keeps the copy in registers. Real-time safe.
-    struct Running {
-        LowPassFilter a, b;
-        float runningSum, lastFiltered;
-        int clock, risingHoldUntil, fallingHoldUntil;
+    // Block processing. run() does for n samples (at most kMaxBlock) exactly what n calls of
+    // tick() do, in passes: both filters, the running sum and the sign test over the whole block
+    // with the running state in registers; a test that no state value needed the denormal flush
+    // (the rare stretch that does is run again with the flush); then the crossing processing at
+    // the crossings found, with the voicing decided only where it can change: at a crossing and
+    // at the precomputed sample where a hold runs out. Real-time safe.
+    static constexpr int kMaxBlock = 512;
+    // A sample at which tick() would have returned true, with the outputs right after it.
+    struct Report {
+        int at;  // sample index in the block
         bool unvoiced;
+        float pitch, period;
     };
-    Running load() const {
-        Running r{filterA, filterB, runningSum, lastFiltered, clock, risingHoldUntil,
-                  fallingHoldUntil, unvoiced};
-        r.a.flushDenormals();
-        r.b.flushDenormals();
-        return r;
-    }
-    void store(const Running& r) {
-        filterA = r.a;
-        filterB = r.b;
-        runningSum = r.runningSum;
-        lastFiltered = r.lastFiltered;
-        clock = r.clock;
-        risingHoldUntil = r.risingHoldUntil;
-        fallingHoldUntil = r.fallingHoldUntil;
-        unvoiced = r.unvoiced;
-    }
-
-    bool step(Running& r, float x) {
-        // Both filters are flushed of denormals before the sample; load() flushed them once,
-        // so each flushAndTick() only needs to test its newest value.
-        const float y = r.b.flushAndTick(r.a.flushAndTick(x));
-        r.runningSum += y;
-        bool changed = false;
-        if ((y >= 0.0f) != (r.lastFiltered >= 0.0f)) {
-            // The crossing processing works on the object: bring it up to date, then take
-            // back the holds that an acceptance arms.
-            store(r);
-            changed = processCrossing(r.lastFiltered, y);
-            r.risingHoldUntil = risingHoldUntil;
-            r.fallingHoldUntil = fallingHoldUntil;
-        }
-        r.lastFiltered = y;
-
-        // Voicing: each hold that has run out stays pinned to the clock, so it stays expired
-        // however long the silence lasts.
-        const int following = SampleClock::next(r.clock);
-        const bool fallingExpired = SampleClock::atOrAfter(following, r.fallingHoldUntil);
-        if (fallingExpired) r.fallingHoldUntil = r.clock;
-        const bool risingExpired = SampleClock::atOrAfter(following, r.risingHoldUntil);
-        if (risingExpired) r.risingHoldUntil = r.clock;
-        const bool nowUnvoiced = fallingExpired && risingExpired;
-        if (nowUnvoiced != r.unvoiced) {
-            r.unvoiced = nowUnvoiced;
-            changed = true;
-        }
-        r.clock = following;
-        return changed;
-    }
+    // Fills reports (room for n) in the order of their samples and returns their number.
+    int run(const float* x, int n, Report* reports);
 
     // Period evaluation at the major crossing in slot readIndex; true when a period was
     // accepted (and published). Called only from the crossing processing.
@@ -151,6 +105,29 @@ public:
     float trackSmooth = 100.0f;
 
 private:
+    // run()'s buffers: the outputs of both filters, the running sum and the crossings' samples.
+    float filteredA[kMaxBlock];
+    float filtered[kMaxBlock];
+    float sums[kMaxBlock];
+    int crossingAt[kMaxBlock];
+
+private:
+    // The filter pass of run(): fills filteredA, filtered, sums and crossingAt for the block and
+    // returns the number of crossings.
+    int filterBlock(const float* x, int n);
+    // Appends to crossingAt the crossings among filtered[from, to), `before` being the filtered
+    // value before `from`; returns the new count.
+    int findCrossings(int from, int to, float before, int count);
+    // True when both filters' state is +0 and every input sample is zero.
+    bool silentBlock(const float* x, int n) const;
+    // The filters over samples [from, n) with the denormal flush applied, until both state values
+    // are normal or zero again; returns where it stopped.
+    int filterFlushing(const float* x, int from, int n, int& crossingCount);
+    // The voicing over samples [from, to) of a block that starts at clock `start`, none of them a
+    // crossing: reports where `unvoiced` changes and leaves the holds as after sample to - 1.
+    int voicingStretch(int from, int to, int start, Report* reports);
+    // The voicing test of one sample at `clock`: pins expired holds; true when `unvoiced` changed.
+    bool voicingAt();
     // Enters a crossing into the ring and runs the major-crossing rule; returns evaluate()'s
     // result when it ran, else false.
     bool processCrossing(float before, float after);

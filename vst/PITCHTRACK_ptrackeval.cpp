@@ -7,6 +7,8 @@
 // Real-time safe: a few scalars, at most 30 steps back in the ring.
 #include "vst/PITCHTRACK.h"
 
+#include "vst/NoteNumber.h"
+
 namespace {
 
 constexpr int kMaxSteps = 30;       // the old crossing lies at most 30 steps (60 slots) back
@@ -61,6 +63,8 @@ bool PitchTracker::evaluate() {
     float best = 0.0f, bestSum = 0.0f;
     int bestIndex = -1;
     float second = 0.001f, secondSum = 0.0f;
+    int scoredMiddle = -1;  // the middle crossing that A and D were computed for
+    float A = 0.0f, D = 0.0f;
     for (int i = 0;;) {
         // Advance, keeping the two intervals balanced.
         if (prevT2 < prevT1) {
@@ -78,10 +82,13 @@ bool PitchTracker::evaluate() {
         if (t1 > kMaxInterval || t2 > kMaxInterval) break;
 
         const float C = likeness(t1, t2, 1.0f, 384.0f);
-        const float A = likeness(c.area, m.area, 64.0f, 1280.0f);
+        if (middle != scoredMiddle) {  // when only the old crossing moved, A and D stay
+            A = likeness(c.area, m.area, 64.0f, 1280.0f);
+            D = likeness(slope, m.slope, 17179869184.0f, 25769803776.0f);
+            scoredMiddle = middle;
+        }
         const float B = likeness(crossings[following(middle)].area, crossings[following(old)].area,
                                  64.0f, 1280.0f);
-        const float D = likeness(slope, m.slope, 17179869184.0f, 25769803776.0f);
         const float S = B * (A * C) * D;
 
         if (S > best) {
@@ -138,9 +145,7 @@ bool PitchTracker::evaluate() {
     if (g <= 0.625f || g >= maxPeriod) return false;
 
     const float J = static_cast<float>(
-        (static_cast<double>(logSampleRate) - std::log(static_cast<double>(g))) /
-            0.05776226504666211 +
-        -36.37631656229591);
+        NoteNumber::fromPeriod(static_cast<double>(logSampleRate), static_cast<double>(g)));
     lastStrength = lastStrength * 0.9f;
 
     // Jump rule: a large jump of the note needs a strength well above the decayed last one.

@@ -95,6 +95,7 @@ TEST_F(EditVerbTest, BadUsesFailWithAMessage) {
         {"--snapshot " + tempPath("x.png") + " --set Key=H", "", "Key"},
         {"--snapshot " + tempPath("x.png") + " --set Nope=1", "", "Nope"},
         {"--snapshot /nonexistent-folder/x.png", "", "nonexistent-folder"},
+        {"--snapshot " + tempPath("x.jpg"), "", "x.jpg: the snapshot is written as PNG; name it .png"},
         {"--snapshot " + tempPath("x.png") + " --input /nonexistent.wav", "", "nonexistent.wav"},
         {"--plugin /nonexistent.so --snapshot " + tempPath("x.png"), "", "nonexistent.so"},
         {"--seconds 1", "env -u DISPLAY", "DISPLAY"},

@@ -1,12 +1,13 @@
 // Out of memory while the editor opens: whichever allocation of the open fails, the open answers
-// 0 and throws nothing into the host, the plug-in goes on processing, and the editor opens once
-// memory is back. This binary replaces operator new to fail the Nth allocation of the open.
+// 0, throws nothing into the host and leaves no half-built panel, the plug-in goes on processing,
+// and the editor opens once memory is back. This binary replaces operator new to fail the Nth allocation of the open.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "CORVANE_E.h"
+#include "CORVANE_EDITOR.h"
 #include "tests/common/counting_new.h"
 #include "tests/common/recording_host.h"
 
@@ -25,6 +26,12 @@ bool processesFinite(AEffect* e) {
     return true;
 }
 
+// Whether the editor's panel is built (headless, without a parent window, the open answers 0 even
+// when it succeeds: no editor is shown to a host).
+bool panelBuilt(PitchCorrectorWithEditor* plugin) {
+    return static_cast<CorrectorEditor*>(plugin->getEditor())->getFrame() != nullptr;
+}
+
 TEST(EditorAllocationFailure, ThePluginGoesOnWithoutItsEditor) {
     RecordingHost host;
     int failures = 0;
@@ -39,16 +46,18 @@ TEST(EditorAllocationFailure, ThePluginGoesOnWithoutItsEditor) {
         countingnew::failing = true;
         const intptr_t opened = e->dispatcher(e, kEffEditOpen, 0, 0, nullptr, 0.0f);
         countingnew::failing = false;
-        if (opened == 1) {
+        if (panelBuilt(plugin)) {
             e->dispatcher(e, kEffEditClose, 0, 0, nullptr, 0.0f);
             e->dispatcher(e, kEffClose, 0, 0, nullptr, 0.0f);
             break;
         }
         ++failures;
         SCOPED_TRACE(n);
+        EXPECT_EQ(opened, 0);
         e->dispatcher(e, kEffEditIdle, 0, 0, nullptr, 0.0f);
         EXPECT_TRUE(processesFinite(e));
-        ASSERT_EQ(e->dispatcher(e, kEffEditOpen, 0, 0, nullptr, 0.0f), 1);
+        e->dispatcher(e, kEffEditOpen, 0, 0, nullptr, 0.0f);
+        ASSERT_TRUE(panelBuilt(plugin));
         e->dispatcher(e, kEffEditIdle, 0, 0, nullptr, 0.0f);
         e->dispatcher(e, kEffEditClose, 0, 0, nullptr, 0.0f);
         EXPECT_TRUE(processesFinite(e));

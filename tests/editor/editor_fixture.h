@@ -71,9 +71,10 @@ protected:
         vst2::AEffect* e = plugin->getAeffect();
         return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
-    // Opens the editor headless and runs one idle; forgets the host calls so far.
+    // Opens the editor headless (a null parent window: the panel is drawn in memory, and the
+    // host is answered 0, nothing shown) and runs one idle; forgets the host calls so far.
     void open() {
-        ASSERT_EQ(dispatch(vst2::kEffEditOpen), 1);
+        ASSERT_EQ(dispatch(vst2::kEffEditOpen), 0);
         idle();
         host.clear();
     }

@@ -62,7 +62,7 @@ TEST_F(EditorTest, OpenCloseOpenGivesTheSamePanel) {
     EXPECT_EQ(frame()->getNbViews(), kViewCount);
     EXPECT_TRUE(pixels() == first);
     // A host that opens twice without closing gets one panel, the same again.
-    ASSERT_EQ(dispatch(vst2::kEffEditOpen), 1);
+    ASSERT_EQ(dispatch(vst2::kEffEditOpen), 0);
     idle();
     EXPECT_EQ(frame()->getNbViews(), kViewCount);
     EXPECT_TRUE(pixels() == first);

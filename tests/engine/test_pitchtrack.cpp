@@ -292,23 +292,40 @@ TEST(PitchTracker, ResetClearsRunningStateButKeepsParameters) {
     EXPECT_TRUE(t.unvoiced);
 }
 
-TEST(PitchTracker, BlockStepsMatchSingleTicks) {
-    // The engine keeps the running state in locals between load() and store().
-    const auto v = sawtooth(190.0, 44100.0, 20000, 0.4);
-    PitchTracker single, block;
-    single.init(44100.0f);
-    block.init(44100.0f);
-    for (size_t pos = 0; pos < v.size(); pos += 333) {
-        PitchTracker::Running r = block.load();
-        for (size_t i = pos; i < std::min(v.size(), pos + 333); ++i) {
-            const bool changed = block.step(r, v[i]);
-            ASSERT_EQ(changed, single.tick(v[i])) << i;
-            ASSERT_EQ(r.unvoiced, single.unvoiced) << i;
-            ASSERT_EQ(block.pitch, single.pitch) << i;
-            ASSERT_EQ(block.period, single.period) << i;
+TEST(PitchTracker, BlockRunsReportWhatSingleTicksReport) {
+    // A voice, a silence long enough for the filters to decay through the denormal range and
+    // for both holds to run out, and the voice again, in blocks of several sizes.
+    auto v = sawtooth(190.0, 44100.0, 12000, 0.4);
+    v.resize(30000, 0.0f);
+    const auto again = sawtooth(230.0, 44100.0, 10000, 0.4);
+    v.insert(v.end(), again.begin(), again.end());
+    for (int size : {1, 2, 64, 255, PitchTracker::kMaxBlock}) {
+        PitchTracker single, block;
+        single.init(44100.0f);
+        block.init(44100.0f);
+        std::vector<PitchTracker::Report> reports(static_cast<size_t>(size));
+        int seen = 0;
+        for (size_t pos = 0; pos < v.size(); pos += static_cast<size_t>(size)) {
+            const int n = static_cast<int>(std::min(v.size() - pos, static_cast<size_t>(size)));
+            const int count = block.run(v.data() + pos, n, reports.data());
+            int k = 0;
+            for (int i = 0; i < n; ++i) {
+                if (!single.tick(v[pos + static_cast<size_t>(i)])) continue;
+                ASSERT_LT(k, count) << size << ": sample " << pos + i;
+                const PitchTracker::Report& r = reports[static_cast<size_t>(k++)];
+                ASSERT_EQ(r.at, i) << size << ": sample " << pos + i;
+                ASSERT_EQ(r.unvoiced, single.unvoiced) << pos + i;
+                ASSERT_EQ(r.pitch, single.pitch) << pos + i;
+                ASSERT_EQ(r.period, single.period) << pos + i;
+            }
+            ASSERT_EQ(k, count) << size << ": block at " << pos;
+            seen += count;
+            ASSERT_EQ(block.filterB.y1, single.filterB.y1);
+            ASSERT_EQ(block.clock, single.clock);
+            ASSERT_EQ(block.risingHoldUntil, single.risingHoldUntil);
+            ASSERT_EQ(block.fallingHoldUntil, single.fallingHoldUntil);
         }
-        block.store(r);
-        ASSERT_EQ(block.filterB.y1, single.filterB.y1);
-        ASSERT_EQ(block.clock, single.clock);
+        EXPECT_GT(seen, 100) << size;
+        EXPECT_FALSE(block.unvoiced);
     }
 }

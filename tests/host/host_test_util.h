@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hosttest {
@@ -67,6 +69,60 @@ inline RunResult runCantorix(const std::vector<std::string>& args) {
     r.out = slurp(outPath);
     r.err = slurp(errPath);
     std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return r;
+}
+
+// Runs cantorix with `args` with pipes as standard input (fed `input`, then closed) and
+// standard output (read whole into `out`); standard error is captured as by runCantorix.
+inline RunResult runCantorixPiped(const std::vector<std::string>& args, const std::string& input) {
+    const std::string errPath = std::string(HOST_TEST_TMP) + "/stderr-piped-" + std::to_string(::getpid());
+    std::filesystem::create_directories(HOST_TEST_TMP);
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
+    std::vector<std::string> argv = {cantorixExe()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(e, 2);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> cargv;
+        for (std::string& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::thread feeder([fd = in[1], &input] {
+        ::signal(SIGPIPE, SIG_IGN);
+        size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    });
+    RunResult r;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        r.out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    feeder.join();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.err = slurp(errPath);
     std::filesystem::remove(errPath);
     return r;
 }

@@ -65,7 +65,7 @@ TEST(Cli, MonoInputFeedsBothInputsAndTheOutputTypeFollowsItsName) {
         {{}, "same.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
         {{}, "as.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
         {{}, "as.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1},
-        {{}, "unknown.ext", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
+        {{}, "no-extension", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1},
         {{"--channels", "2"}, "two.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
     };
     const AudioData in = readAudioFile(d + "/in.flac");
@@ -220,4 +220,126 @@ TEST(Cli, BadInputGivesOneLineAndLeavesNoOutput) {
         EXPECT_NE(res.err.find(c.message), std::string::npos) << what << "\n" << res.err;
         EXPECT_EQ(hosttest::filesIn(d), before) << what;  // no output, no temporary file
     }
+}
+
+TEST(Cli, KeysInEverySpellingAndRoundedValuesSaySo) {
+    const std::string d = hosttest::scratch("cli-keys");
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 22050}, {ramp(2000, 0.3f)});
+    const std::string fx = hosttest::fixture("good");
+    const struct {
+        const char* given;
+        const char* shown;
+    } keys[] = {{"Bb", "A#"}, {"bb", "A#"}, {"Db", "C#"}, {"db", "C#"}, {"f#", "F#"}, {"E#", "F"},
+                {"Cb", "B"},  {"Gb", "F#"}, {"a", "A"},   {"A#", "A#"}};
+    for (const auto& k : keys) {
+        const auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--set",
+                                      std::string("Key=") + k.given});
+        EXPECT_EQ(res.status, 0) << k.given << ": " << res.err;
+        EXPECT_NE(res.err.find(std::string("Key = ") + k.shown + "\n"), std::string::npos) << k.given << ": " << res.err;
+    }
+    for (const char* key : {"Bb", "db", "E#"}) {
+        const auto res = runCantorix({"analyze", d + "/in.wav", "--key", key, "--csv", d + "/a.csv", "--quiet"});
+        EXPECT_EQ(res.status, 0) << key << ": " << res.err;
+    }
+    auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--set", "Key=H"});
+    EXPECT_EQ(res.status, 1);
+    res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--set", "Gain=42.5", "--set",
+                       "Gain=40"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("Gain = 42 % (42.5 is not a value it takes; set to 42)\nGain = 40 %\n"), std::string::npos)
+        << res.err;
+}
+
+TEST(Cli, HonestSummariesAndEachVerbsHelp) {
+    const std::string d = hosttest::scratch("cli-summaries");
+    writeAudioFile(d + "/silence.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100}, {std::vector<float>(44100, 0.0f)});
+    auto res = runCantorix({"analyze", d + "/silence.wav", "--csv", d + "/a.csv"});
+    EXPECT_EQ(res.status, 0);
+    EXPECT_NE(res.err.find("no voiced frame found"), std::string::npos) << res.err;
+    EXPECT_EQ(res.err.find("median"), std::string::npos) << res.err;
+    res = runCantorix({"demo", d + "/silence.wav", "--out", d + "/demo", "--scale", "MAJOR", "--plugin",
+                       hosttest::fixture("good")});
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("no voiced frame found in the input"), std::string::npos) << res.out;
+    EXPECT_EQ(res.out.find("median"), std::string::npos) << res.out;
+
+    res = runCantorix({"--help"});
+    ASSERT_EQ(res.status, 0);
+    const size_t common = res.out.find("  common:");
+    ASSERT_NE(common, std::string::npos) << res.out;
+    for (const char* verb : {"render", "info", "analyze", "demo", "validate", "edit"}) {
+        const size_t at = res.out.find(std::string("\n  ") + verb + " ");
+        EXPECT_NE(at, std::string::npos) << verb;
+        EXPECT_LT(at, common) << verb << " after the common options";
+    }
+    const struct {
+        const char* verb;
+        const char* own;
+        const char* other;
+    } verbs[] = {{"render", "--midi-notes-only", "\n  analyze IN"},
+                 {"analyze", "\n  analyze IN", "--midi-notes-only"},
+                 {"info", "\n  info ", "--midi-notes-only"},
+                 {"demo", "\n  demo [IN]", "--midi-notes-only"},
+                 {"edit", "--snapshot FILE.png", "--midi-notes-only"}};
+    for (const auto& v : verbs) {
+        res = runCantorix({v.verb, "--help"});
+        EXPECT_EQ(res.status, 0) << v.verb;
+        EXPECT_EQ(res.out.rfind(std::string("usage: cantorix ") + v.verb, 0), 0u) << res.out;
+        EXPECT_NE(res.out.find(v.own), std::string::npos) << v.verb << ":\n" << res.out;
+        EXPECT_EQ(res.out.find(v.other), std::string::npos) << v.verb << ":\n" << res.out;
+    }
+}
+
+// An IMA ADPCM WAV in 256-byte blocks (505 frames each, as other tools write it): the output
+// keeps the input's length instead of growing to the writer's own block size.
+TEST(Cli, AdpcmInputKeepsItsLength) {
+    const std::string d = hosttest::scratch("cli-adpcm");
+    const int blocks = 10, perBlock = 505, rate = 22050;
+    std::vector<uint8_t> b;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t data = blocks * 256;
+    b = {'R', 'I', 'F', 'F'};
+    put(4 + 28 + 12 + 8 + data, 4);
+    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
+    put(20, 4);
+    put(0x11, 2), put(1, 2), put(rate, 4), put(rate * 256 / perBlock, 4), put(256, 2), put(4, 2), put(2, 2);
+    put(perBlock, 2);
+    for (char c : std::string("fact")) b.push_back(static_cast<uint8_t>(c));
+    put(4, 4), put(blocks * perBlock, 4);
+    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
+    put(data, 4);
+    for (int k = 0; k < blocks; ++k) {
+        for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i < 4 ? 0 : (k * 31 + i) & 0x77));
+    }
+    writeBytes(d + "/ima.wav", b);
+    const AudioData in = readAudioFile(d + "/ima.wav");
+    ASSERT_EQ(in.format.sndfileFormat, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+    const auto res = runCantorix({"render", d + "/ima.wav", d + "/out.wav", "--plugin", hosttest::fixture("good")});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("written as 16-bit PCM"), std::string::npos) << res.err;
+    const AudioData out = readAudioFile(d + "/out.wav");
+    EXPECT_EQ(out.format.sndfileFormat, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(out.frames(), in.frames());
+    EXPECT_EQ(out.channels[0], in.channels[0]);
+}
+
+TEST(Cli, OneChannelOfASurroundInputIsTakenAsMono) {
+    const std::string d = hosttest::scratch("cli-channel");
+    std::vector<std::vector<float>> six;
+    for (int c = 0; c < 6; ++c) six.push_back(ramp(3000, 0.1f * (c + 1), static_cast<float>(c)));
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 6, 48000}, six);
+    const std::string fx = hosttest::fixture("good");
+    auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--channel", "3", "--channels", "1"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    const AudioData out = readAudioFile(d + "/out.wav");
+    ASSERT_EQ(out.channels.size(), 1u);
+    EXPECT_EQ(out.channels[0], six[2]);
+    res = runCantorix({"render", d + "/in.wav", d + "/out2.wav", "--plugin", fx, "--channel", "7"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("--channel 7: the input has 6 channels"), std::string::npos) << res.err;
+    res = runCantorix({"render", d + "/in.wav", d + "/out2.wav", "--plugin", fx});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.err.find("--channel N takes one of them"), std::string::npos) << res.err;
 }

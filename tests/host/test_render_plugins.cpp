@@ -168,3 +168,40 @@ TEST(RenderPlugins, CantorixDemoBringsTheVoiceOntoTheNotes) {
     EXPECT_GT(before, 20.0) << res.out;
     EXPECT_LT(after, 0.5 * before) << res.out;
 }
+
+// Cantorix takes the modulation wheel as Ratio and a program change 0/1 as the scale slot: a
+// render says so on standard error, and --midi-notes-only passes only the notes.
+TEST(RenderPlugins, MidiThatChangesSettingsIsToldAndCanBeLeftOut) {
+    if (!hosttest::cantorixSoBuilt()) GTEST_SKIP() << hosttest::cantorixSo() << " is not built yet";
+    const std::string d = hosttest::scratch("cantorix-midi-settings");
+    const int rate = 44100;
+    const std::vector<float> voice = demoVoice(rate, 2.0);
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate}, {voice});
+    // 96 ticks per quarter at 120 bpm: 192 ticks a second. Wheel reset three times at 0 s (as
+    // many files start), a program change to slot 2 at 0.5 s, a note at 1 s.
+    hosttest::Track t;
+    t.at(0, {0xB0, 1, 0}).at(0, {0xB0, 1, 0}).at(0, {0xB0, 1, 0}).at(96, {0xC0, 1}).at(96, {0x90, 60, 90}).end();
+    const std::vector<uint8_t> bytes = hosttest::smf(0, 96, {t});
+    std::ofstream(d + "/reset.mid", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::vector<std::string> base = {"render", d + "/in.wav", d + "/out.wav", "--plugin", hosttest::cantorixSo(),
+                                           "--midi", d + "/reset.mid", "--set", "Ratio=100"};
+    auto res = runCantorix(base);
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("MIDI: modulation wheel set Ratio to 0 % at 0.00 s\n"), std::string::npos) << res.err;
+    EXPECT_NE(res.err.find("MIDI: program change set Select scale to #2 at 0.50 s\n"), std::string::npos) << res.err;
+    EXPECT_EQ(res.err.find("note on"), std::string::npos) << res.err;
+
+    std::vector<std::string> notesOnly = base;
+    notesOnly.push_back("--midi-notes-only");
+    res = runCantorix(notesOnly);
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.err.find("MIDI:"), std::string::npos) << res.err;
+    EXPECT_NE(res.err.find("1 MIDI events, 4 other than notes left out"), std::string::npos) << res.err;
+    const AudioData out = readAudioFile(d + "/out.wav");
+    const auto notes = toFrames(parseMidiFile(bytes, "reset.mid"), rate);
+    std::vector<TimedMidi> justNotes;
+    for (const TimedMidi& m : notes) {
+        if ((m.status & 0xF0) == 0x90) justNotes.push_back(m);
+    }
+    expectSameAudio(out.channels, renderDirect(hosttest::cantorixSo(), {"Ratio=100"}, {voice}, rate, 512, justNotes));
+}

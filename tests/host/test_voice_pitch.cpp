@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "tools/analysis/pitch_estimate.h"
 #include "tools/analysis/voice_synth.h"
@@ -71,4 +72,60 @@ TEST(VoicePitch, DistanceFromTheNearestAllowedNote) {
     EXPECT_NEAR(centsFromNearest(60.9, 0xAB5), 90, 1e-9);   // below C#: C
     EXPECT_NEAR(centsFromNearest(70.9, 0xAB5), -10, 1e-9);  // B
     EXPECT_NEAR(centsFromNearest(59.9, 0), -10, 1e-9);      // no scale: all twelve
+}
+
+// The FFT correlation against the direct sums it replaced, on a table of signals: the same
+// voicing on every frame and the same pitch within 1 cent on voiced frames.
+TEST(VoicePitch, FftEstimateMatchesTheDirectSums) {
+    struct Signal {
+        const char* name;
+        double rate;
+        std::vector<float> samples;
+    };
+    std::vector<Signal> signals;
+    for (double rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0}) {
+        signals.push_back({"demo phrase", rate, synthesizeVoice(demoPhrase(9, 0xAD5, nullptr), rate)});
+    }
+    VoiceOptions wide;
+    wide.vibratoCents = 80;
+    wide.driftCents = 30;
+    wide.seed = 7;
+    signals.push_back({"wide vibrato", 44100.0, synthesizeVoice(demoPhrase(2, 0xAB5, nullptr), 44100.0, wide)});
+    {
+        // A low and a high tone with strong harmonics, a glide, and a quiet tone near the silence level.
+        const double rate = 44100;
+        std::vector<float> x(static_cast<size_t>(rate * 4));
+        double phase = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double t = i / rate;
+            const double hz = t < 1 ? 75 : t < 2 ? 950 : t < 3 ? 100 * std::pow(8.0, t - 2) : 330;
+            phase += 2 * M_PI * hz / rate;
+            const double amp = t < 3 ? 0.4 : 0.005;
+            x[i] = static_cast<float>(amp * (std::sin(phase) + 0.8 * std::sin(2 * phase) + 0.5 * std::sin(3 * phase)));
+        }
+        signals.push_back({"tones and glide", rate, x});
+    }
+    for (const Signal& s : signals) {
+        PitchOptions direct;
+        direct.direct = true;
+        const auto want = estimatePitch(s.samples.data(), s.samples.size(), s.rate, direct);
+        const auto got = estimatePitch(s.samples.data(), s.samples.size(), s.rate);
+        ASSERT_EQ(got.size(), want.size()) << s.name;
+        size_t voiced = 0, differ = 0;
+        double worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].level, want[i].level);
+            if (got[i].voiced() != want[i].voiced()) {
+                ++differ;
+                continue;
+            }
+            if (!got[i].voiced()) continue;
+            ++voiced;
+            worst = std::max(worst, std::fabs(1200 * std::log2(got[i].hz / want[i].hz)));
+        }
+        EXPECT_EQ(differ, 0u) << s.name << " at " << s.rate;
+        EXPECT_GT(voiced, got.size() / 4) << s.name << " at " << s.rate;
+        EXPECT_LT(worst, 1.0) << s.name << " at " << s.rate;
+        std::printf("%s at %.0f Hz: %zu voiced frames, worst %.4f cents\n", s.name, s.rate, voiced, worst);
+    }
 }

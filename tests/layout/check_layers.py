@@ -112,6 +112,12 @@ def resolve(root, rel, target):
     return None
 
 
+def is_generated(root, target):
+    """A header that the build writes from a template in cmake/ (build facts such as the
+    version): every layer may know it."""
+    return "/" not in target and os.path.isfile(os.path.join(root, "cmake", target + ".in"))
+
+
 def source_files(root):
     for top in ("src", "vst", "platform", "tools"):
         for folder, _, files in os.walk(os.path.join(root, top)):
@@ -146,6 +152,8 @@ def check(root):
             text = f.read()
         for target in INCLUDE.findall(text):
             dst = resolve(root, rel, target)
+            if dst is None and is_generated(root, target):
+                continue
             if dst is None:
                 problems.append('%s: "%s" is not a file of the tree' % (rel, target))
                 continue
@@ -180,6 +188,8 @@ SELF_TEST_CASES = [
     ("platform/gui/a.cpp", "// loads src/win/bitmap128.bmp", True),
     ("platform/gui/CMakeLists.txt", "set(name CantorixFrame)", True),
     ("platform/gui/CMakeLists.txt", "add_library(cantorix_gui STATIC a.cpp)", False),
+    ("src/VOCO.cpp", '#include "version.h"', False),                # generated from cmake/
+    ("src/VOCO.cpp", '#include "other.h"', True),                   # not generated, not a file
 ]
 
 
@@ -187,7 +197,7 @@ def self_test():
     import tempfile
     headers = ["vst/pluginbase.h", "src/par_enum.h", "src/CORVANE_E.h", "src/CORVANE_EDITOR.h",
                "platform/gui/view.h", "platform/lv2/a.h", "tools/host/x.h", "tools/media/y.h",
-               "tests/common/signals.h"]
+               "tests/common/signals.h", "cmake/version.h.in"]
     failed = 0
     for i, (rel, text, reported) in enumerate(SELF_TEST_CASES):
         with tempfile.TemporaryDirectory() as root:

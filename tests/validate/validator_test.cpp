@@ -47,7 +47,9 @@ BatteryRun validate(const std::string& fault, int strictness = 10, uint64_t seed
 TEST(Validator, CorrectPluginPassesEverything) {
     const BatteryRun r = validate("");
     EXPECT_EQ(r.failed, 0) << r.output;
-    EXPECT_NE(r.output.find("9 passed, 0 failed"), std::string::npos) << r.output;
+    // The fixture has no editor: that test checks nothing and is counted as skipped.
+    EXPECT_NE(r.output.find("8 passed, 1 skipped, 0 failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SKIP  editor      the plug-in has no editor"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("seed 42"), std::string::npos);
 }
 

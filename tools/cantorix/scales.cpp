@@ -1,6 +1,8 @@
 // Named scales and keys as the host knows them.
 #include "tools/cantorix/scales.h"
 
+#include "tools/host/note_names.h"
+
 #include <cctype>
 
 #include "tools/host/param_values.h"
@@ -52,18 +54,7 @@ int findParam(host::PluginInstance& plugin, const std::string& name) {
 
 }  // namespace
 
-int keyFromName(const std::string& name) {
-    const std::string k = upper(name);
-    for (int i = 0; i < 12; ++i) {
-        if (k == kKeys[i]) return i;
-    }
-    // Flats: a letter followed by "B".
-    if (k.size() == 2 && k[1] == 'B') {
-        const int natural = keyFromName(k.substr(0, 1));
-        if (natural >= 0) return (natural + 11) % 12;
-    }
-    return -1;
-}
+int keyFromName(const std::string& name) { return host::pitchClassOfName(name); }
 
 int scaleMaskInC(const std::string& name) {
     const std::string n = upper(name);

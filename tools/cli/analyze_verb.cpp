@@ -3,11 +3,12 @@
 
 #include <cstdio>
 
-#include "tools/analysis/pitch_estimate.h"
 #include "tools/cantorix/scales.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/media/audio_file.h"
+#include "tools/media/interrupt.h"
+#include "tools/media/progress.h"
 
 namespace cantorix::tools {
 
@@ -34,7 +35,7 @@ int maskFromOptions(const CliArgs& args, std::string* description) {
 int verbAnalyze(const std::vector<std::string>& raw) {
     const CliArgs args(raw, {"--csv", "--report", "--key", "--scale"}, kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("analyze").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() != 1) throw UsageError("analyze needs one input file: analyze IN");
@@ -47,7 +48,8 @@ int verbAnalyze(const std::vector<std::string>& raw) {
         for (size_t i = 0; i < mono.size(); ++i) mono[i] += ch[i] / static_cast<float>(data.channels.size());
     }
     const std::vector<ReportCurve> curves = {
-        {"pitch", kOutputColor, estimatePitch(mono.data(), mono.size(), data.format.sampleRate)}};
+        {"pitch", kOutputColor,
+         analysePitch(mono, data.format.sampleRate, "analysing", !quiet(args) && ProgressBar::stderrIsTerminal())}};
     ReportInfo info;
     info.title = "Pitch of " + baseName(in);
     info.subtitle = scale;
@@ -59,9 +61,15 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     }
     ReportFiles reports(args);
     reports.write(curves, info);
+    throwIfInterrupted();
     reports.commit();
     if (!quiet(args)) {
         const DeviationStats s = deviationFromNotes(curves[0].frames, mask);
+        if (s.voicedFrames == 0) {
+            std::fprintf(stderr, "%s: no voiced frame found (silence, noise, or a pitch outside 70 to 1000 Hz)\n",
+                         displayName(in).c_str());
+            return 0;
+        }
         std::fprintf(stderr, "%s: %zu voiced frames, median %.1f cents and 90%% within %.1f cents of the nearest %s\n",
                      in.c_str(), s.voicedFrames, s.medianCents, s.p90Cents, mask ? "scale note" : "note");
     }

@@ -1,6 +1,7 @@
 // Command-line arguments of the cantorix verbs.
 #include "tools/cli/args.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,17 @@ double CliArgs::real(const std::string& option, double fallback, double min, dou
         throw UsageError(option + " " + text + ": expected a number from " + range);
     }
     return v;
+}
+
+std::string checkedOutputName(const std::string& path, const char* ext, const char* what) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart) return path;
+    std::string given = path.substr(dot + 1);
+    for (char& c : given) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (given != ext) throw UsageError(path + ": " + what + "; name it ." + ext);
+    return path;
 }
 
 }  // namespace cantorix::tools

@@ -38,4 +38,8 @@ private:
     std::vector<std::string> positional_;
 };
 
+// `path` when its name ends in ".EXT" (any case) or in no extension at all (a device, "-");
+// otherwise a UsageError "PATH: WHAT; name it .EXT", e.g. for a report written as SVG.
+std::string checkedOutputName(const std::string& path, const char* ext, const char* what);
+
 }  // namespace cantorix::tools

@@ -11,9 +11,8 @@
 
 #include <sndfile.h>
 
-#include "tools/analysis/pitch_estimate.h"
-#include "tools/cantorix/scales.h"
 #include "tools/analysis/voice_synth.h"
+#include "tools/cantorix/scales.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/media/audio_file.h"
@@ -26,7 +25,7 @@ int verbDemo(const std::vector<std::string>& raw) {
     const CliArgs args(raw, join({"--set", "--program", "--block", "--out", "--key", "--scale", "--rate"}, kCommonValues),
                        kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("demo").c_str(), stdout);
         return 0;
     }
     if (args.positional().size() > 1) throw UsageError("demo takes at most one input file: demo [IN]");
@@ -74,8 +73,8 @@ int verbDemo(const std::vector<std::string>& raw) {
     const RenderResult result = renderFile(plugin, job);
 
     const double sr = result.sampleRate;
-    ReportCurve before{"before", kInputColor, estimatePitch(result.inputMono.data(), result.inputMono.size(), sr)};
-    ReportCurve after{"after", kOutputColor, estimatePitch(result.outputMono.data(), result.outputMono.size(), sr)};
+    ReportCurve before{"before", kInputColor, analysePitch(result.inputMono, sr, "analysing input ", job.progress)};
+    ReportCurve after{"after", kOutputColor, analysePitch(result.outputMono, sr, "analysing output", job.progress)};
     const DeviationStats a = deviationFromNotes(before.frames, mask);
     const DeviationStats b = deviationFromNotes(after.frames, mask);
     ReportInfo info;
@@ -87,9 +86,14 @@ int verbDemo(const std::vector<std::string>& raw) {
     info.seconds = static_cast<double>(result.frames) / sr;
     OutputFile::writeText(svgPath, pitchReportSvg({before, after}, info));
 
-    std::printf("%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
-                "after: median %.1f cents, 90%% %.1f cents\n",
-                description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
+    if (a.voicedFrames == 0) {
+        std::printf("%s, %.1f s: no voiced frame found in the input (silence, noise, or a pitch outside 70 "
+                    "to 1000 Hz)\n", description.c_str(), info.seconds);
+    } else {
+        std::printf("%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
+                    "after: median %.1f cents, 90%% %.1f cents\n",
+                    description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
+    }
     if (!quiet(args)) {
         std::printf("wrote %s, %s and %s\n", inPath.c_str(), outPath.c_str(), svgPath.c_str());
     }

@@ -35,6 +35,7 @@
 #include "tools/cantorix/editor_snapshot.h"
 #include "tools/media/audio_file.h"
 #include "tools/cli/plugin_options.h"
+#include "tools/cli/verbs.h"
 #include "tools/host/plugin_host.h"
 #include "tools/media/renderer.h"
 
@@ -42,16 +43,6 @@ namespace cantorix::tools {
 
 // ---- 1. Usage and options -------------------------------------------------------------------------
 
-const char* editUsageText() {
-    return "  edit              open the plug-in's editor in a window of its own (X11)\n"
-           "      --input FILE       play an audio file through the plug-in in a loop, in real\n"
-           "                         time (no audio device), so that the meter moves\n"
-           "      --seconds S        close the window after S seconds (default: when closed)\n"
-           "      --snapshot FILE.png  draw Cantorix's editor headless into a PNG file instead\n"
-           "                         (after --program and --set; with --input, after the file\n"
-           "                         was played through once)\n"
-           "      --set NAME=VALUE, --program N, --plugin PATH, --quiet as for render\n";
-}
 
 namespace {
 
@@ -247,7 +238,7 @@ int runWindow(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
 // ---- 4. The snapshot -----------------------------------------------------------------------------------
 
 int writeSnapshot(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
-    const std::string path = args.value("--snapshot");
+    const std::string path = checkedOutputName(args.value("--snapshot"), "png", "the snapshot is written as PNG");
     std::vector<std::vector<float>> input;
     int rate = 0;
     if (args.has("--input")) {
@@ -269,7 +260,7 @@ int verbEdit(const std::vector<std::string>& raw) {
     const CliArgs args(raw, {"--plugin", "--set", "--program", "--input", "--seconds", "--snapshot"},
                        {"--quiet", "-q", "--help", "-h"});
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(editUsageText(), stdout);
+        std::fputs(verbUsageText("edit").c_str(), stdout);
         return 0;
     }
     if (!args.positional().empty()) throw UsageError("edit takes no file arguments (--input FILE plays one)");

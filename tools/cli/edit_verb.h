@@ -11,7 +11,6 @@ namespace cantorix::tools {
 // one-line errors (UsageError for bad usage).
 int verbEdit(const std::vector<std::string>& args);
 
-// Its usage text, for cantorix --help.
-const char* editUsageText();
+// Its usage text is verbUsageText("edit") (tools/verbs.h).
 
 }  // namespace cantorix::tools

@@ -11,7 +11,7 @@ namespace cantorix::tools {
 int verbInfo(const std::vector<std::string>& raw) {
     const CliArgs args(raw, kCommonValues, kCommonFlags);
     if (args.has("--help") || args.has("-h")) {
-        std::fputs(usageText(), stdout);
+        std::fputs(verbUsageText("info").c_str(), stdout);
         return 0;
     }
     if (!args.positional().empty()) throw UsageError("info takes no file; the plug-in is given by --plugin");

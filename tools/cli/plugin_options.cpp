@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tools/host/default_plugin.h"
 #include "tools/host/param_values.h"
@@ -33,14 +34,37 @@ void loadPlugin(LoadedPlugin& out, const CliArgs& args) {
     out.plugin = host::PluginInstance::create(*out.module);
 }
 
+namespace {
+
+// A number the user gave that the parameter shows otherwise ("442.5" shown as "442"): the
+// value it took, for the message.
+std::string roundedNote(const std::string& assignment, const std::string& display) {
+    const std::string given = assignment.substr(assignment.find('=') + 1);
+    char* end = nullptr;
+    const double asked = std::strtod(given.c_str(), &end);
+    if (end == given.c_str()) return "";
+    char* dend = nullptr;
+    const double shown = std::strtod(display.c_str(), &dend);
+    if (dend == display.c_str() || shown == asked) return "";
+    size_t first = given.find_first_not_of(' ');
+    return " (" + given.substr(first == std::string::npos ? 0 : first, static_cast<size_t>(end - given.c_str())) +
+           " is not a value it takes; set to " + display + ")";
+}
+
+}  // namespace
+
 void applyPluginSettings(host::PluginInstance& plugin, const CliArgs& args, bool verbose) {
     if (args.has("--program")) {
         plugin.setProgram(static_cast<int32_t>(args.integer("--program", 0, 0, INT32_MAX)));
     }
     for (const std::string& s : args.values("--set")) {
         const ParameterSetting set = applySetting(plugin, s);
-        if (verbose) {
-            std::fprintf(stderr, "%s = %s\n", plugin.paramName(set.index).c_str(), set.display.c_str());
+        std::string shown = set.display;
+        const std::string label = plugin.paramLabel(set.index);
+        if (!label.empty()) shown += " " + label;
+        const std::string note = roundedNote(s, set.display);
+        if (verbose || (!note.empty() && !quiet(args))) {
+            std::fprintf(stderr, "%s = %s%s\n", plugin.paramName(set.index).c_str(), shown.c_str(), note.c_str());
         }
     }
 }

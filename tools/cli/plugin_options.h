@@ -33,8 +33,9 @@ struct LoadedPlugin {
 // exist. Throws host::HostError.
 void loadPlugin(LoadedPlugin& out, const CliArgs& args);
 
-// Program first (--program N), then the --set values in the order given, each printed on stderr
-// when `verbose`. Throws host::HostError for an unknown name or value.
+// Program first (--program N), then the --set values in the order given. `verbose`: each value as
+// the plug-in shows it, on stderr; otherwise only the values that were rounded (unless --quiet).
+// Throws host::HostError for an unknown name or value.
 void applyPluginSettings(host::PluginInstance& plugin, const CliArgs& args, bool verbose);
 
 }  // namespace cantorix::tools

@@ -1,10 +1,12 @@
-// The pitch reports of render and analyze: the SVG and CSV files asked for, and their colours.
+// The pitch reports of render, analyze and demo: the SVG and CSV files asked for, the pitch
+// estimate with its progress bar, and the report's colours.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/analysis/pitch_estimate.h"
 #include "tools/analysis/pitch_report.h"
 #include "tools/cli/args.h"
 #include "tools/media/output_file.h"
@@ -21,8 +23,12 @@ inline std::string baseName(const std::string& path) {
 struct ReportFiles {
     std::unique_ptr<OutputFile> svg, csv;
     explicit ReportFiles(const CliArgs& args) {
-        if (args.has("--report")) svg = std::make_unique<OutputFile>(args.value("--report"));
-        if (args.has("--csv")) csv = std::make_unique<OutputFile>(args.value("--csv"));
+        const std::string svgName =
+            args.has("--report") ? checkedOutputName(args.value("--report"), "svg", "the report is written as SVG") : "";
+        const std::string csvName =
+            args.has("--csv") ? checkedOutputName(args.value("--csv"), "csv", "the curves are written as CSV") : "";
+        if (!svgName.empty()) svg = std::make_unique<OutputFile>(svgName);
+        if (!csvName.empty()) csv = std::make_unique<OutputFile>(csvName);
     }
     void write(const std::vector<ReportCurve>& curves, const ReportInfo& info) {
         if (svg) svg->write(pitchReportSvg(curves, info));
@@ -33,6 +39,10 @@ struct ReportFiles {
         if (csv) csv->commit();
     }
 };
+
+// The pitch estimate with a progress bar on a terminal; stops at once when interrupted.
+std::vector<PitchFrame> analysePitch(const std::vector<float>& mono, double rate, const std::string& label,
+                                     bool showBar);
 
 inline const char* const kInputColor = "#e8743b";
 inline const char* const kOutputColor = "#1a6fc4";

@@ -36,8 +36,10 @@ Options parse(const std::vector<std::string>& raw, bool& list, bool& help) {
 const char* validateUsage() {
     return "usage: cantorix validate [--plugin PATH] [--strictness 1..10] [--seed N] [--test NAME]...\n"
            "  Loads the plug-in binary through its entry point and runs the validation battery;\n"
-           "  each test prints PASS or FAIL, and a closing line counts them.\n"
-           "  --plugin PATH      the binary (default: Cantorix.so beside the executable)\n"
+           "  each test prints PASS, SKIP (nothing could be checked) or FAIL, and a closing line\n"
+           "  counts them; the status is 0 when none failed.\n"
+           "  --plugin PATH      the binary (default: Cantorix.so beside the executable, else the\n"
+           "                     installed one)\n"
            "  --strictness N     1 quick .. 10 everything, demanded exactly (default 5)\n"
            "  --seed N           replays a run: every random choice follows from it (printed)\n"
            "  --test NAME        runs only the named test (repeatable); --list names them\n"

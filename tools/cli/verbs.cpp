@@ -1,39 +1,82 @@
 // The usage text of the cantorix verbs. Each verb is a file of its own (render_verb.cpp,
-// info_verb.cpp, analyze_verb.cpp, demo_verb.cpp, edit_verb.cpp); what they share is in
-// plugin_options.h and report_files.h.
+// info_verb.cpp, analyze_verb.cpp, demo_verb.cpp, edit_verb.cpp, validate_verb.cpp); what they
+// share is in plugin_options.h and report_files.h.
 #include "tools/cli/verbs.h"
 
 namespace cantorix::tools {
 
-const char* usageText() {
-    return "usage: cantorix VERB [options]\n"
-           "\n"
-           "  render IN OUT     process an audio file (WAV, FLAC, AIFF) through the plug-in\n"
-           "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
-           "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=D# --set Ratio=80\n"
-           "      --program N        select program N first\n"
-           "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately\n"
-           "      --block N          frames per block (default 512)\n"
-           "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
-           "                         and the output written at it (default: the input's rate)\n"
-           "      --channels N       output channels (default: as many as the input has)\n"
-           "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
-           "      --csv FILE.csv     the same pitch curves as numbers\n"
-           "  info              identity, capabilities, parameters with their values, programs\n"
-           "  analyze IN        the pitch of a file over time\n"
-           "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
-           "      --key K --scale NAME   the notes to highlight and measure against\n"
-           "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
-           "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
-           "                         (default ./cantorix-demo)\n"
-           "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
-           "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
-           "                         or IN's rate)\n"
-           "  validate          the validation battery on the plug-in binary (validate --help)\n"
-           "      --strictness 1..10, --seed N, --test NAME\n"
-           "\n"
-           "  common: --plugin PATH (default: Cantorix.so beside cantorix), --quiet, --help\n"
-           "  render and demo also take --set, --program and --block.\n";
+// ---- Usage ---------------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kRenderHelp =
+    "  render IN OUT     process an audio file through the plug-in; - is standard input or\n"
+    "                    output (a WAV stream has its sizes left open)\n"
+    "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
+    "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=Eb --set Ratio=80\n"
+    "      --program N        select program N first\n"
+    "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately;\n"
+    "                         each kind of message that changed a setting is told on\n"
+    "                         standard error (\"MIDI: modulation wheel set Ratio to 0 % ...\")\n"
+    "      --midi-notes-only  pass only the file's note-on and note-off messages\n"
+    "      --block N          frames per block (default 512)\n"
+    "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
+    "                         and the output written at it (default: the input's rate)\n"
+    "      --channels N       output channels (default: as many as the input has)\n"
+    "      --channel N        take only channel N (1 = the first) of the input, as mono\n"
+    "      --report FILE.svg  draw the pitch before and after over the scale's notes\n"
+    "      --csv FILE.csv     the same pitch curves as numbers\n"
+    "      --type EXT         the output's type when its name does not say (e.g. for -);\n"
+    "                         by default the extension's, else the input's\n"
+    "      --quality 0..10    quality of Ogg Vorbis, Opus and MP3 outputs (default 7)\n";
+const char* const kInfoHelp = "  info              identity, capabilities, parameters with their values, programs\n";
+const char* const kAnalyzeHelp =
+    "  analyze IN        the pitch of a file over time (- is standard input)\n"
+    "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
+    "      --key K --scale NAME   the notes to highlight and measure against\n";
+const char* const kDemoHelp =
+    "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
+    "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
+    "                         (default ./cantorix-demo)\n"
+    "      --key K --scale NAME   key and scale of the correction (default A MINOR)\n"
+    "      --rate HZ          sample rate of the phrase and the correction (default 44100,\n"
+    "                         or IN's rate)\n";
+const char* const kValidateHelp =
+    "  validate          the validation battery on the plug-in binary (validate --help)\n"
+    "      --strictness 1..10, --seed N, --test NAME\n";
+// The edit verb itself lives apart (tools/edit_verb.cpp); its help is kept with the others.
+const char* const kEditHelp =
+    "  edit              open the plug-in's editor in a window of its own (X11)\n"
+    "      --input FILE       play an audio file through the plug-in in a loop, in real\n"
+    "                         time (no audio device), so that the meter moves\n"
+    "      --seconds S        close the window after S seconds (default: when closed)\n"
+    "      --snapshot FILE.png  draw Cantorix's editor headless into a PNG file instead\n"
+    "                         (after --program and --set; with --input, after the file\n"
+    "                         was played through once)\n"
+    "      --set NAME=VALUE, --program N, --plugin PATH, --quiet as for render\n";
+const char* const kCommonHelp =
+    "  --version         the version of cantorix and its licence\n"
+    "\n"
+    "  common: --plugin PATH (default: Cantorix.so beside cantorix or installed), --quiet, --help\n"
+    "  render and demo also take --set, --program and --block. A key is written as the\n"
+    "  plug-in shows it or in another spelling (C#, Db, bb, f#).\n";
+
+}  // namespace
+
+std::string usageText() {
+    return std::string("usage: cantorix VERB [options]\n\n") + kRenderHelp + kInfoHelp + kAnalyzeHelp + kDemoHelp +
+           kValidateHelp + kEditHelp + "\n" + kCommonHelp;
+}
+
+std::string verbUsageText(const std::string& verb) {
+    const char* section = verb == "render"    ? kRenderHelp
+                          : verb == "info"    ? kInfoHelp
+                          : verb == "analyze" ? kAnalyzeHelp
+                          : verb == "demo"    ? kDemoHelp
+                          : verb == "edit"    ? kEditHelp
+                                              : nullptr;
+    if (section == nullptr) return usageText();
+    return "usage: cantorix " + verb + " [options]\n\n" + section + "\n" + kCommonHelp;
 }
 
 }  // namespace cantorix::tools

@@ -12,7 +12,8 @@ int verbInfo(const std::vector<std::string>& args);
 int verbAnalyze(const std::vector<std::string>& args);
 int verbDemo(const std::vector<std::string>& args);
 
-// The usage text of all verbs.
-const char* usageText();
+// The usage text of all verbs (every verb before the common options), and of one verb.
+std::string usageText();
+std::string verbUsageText(const std::string& verb);
 
 }  // namespace cantorix::tools

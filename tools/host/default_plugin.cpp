@@ -5,6 +5,8 @@
 #else
 #include <climits>
 #include <unistd.h>
+
+#include "cantorix_version.h"
 #endif
 
 namespace cantorix::host {
@@ -24,7 +26,7 @@ std::string defaultPluginPath() {
     std::string dir(exe, static_cast<size_t>(n));
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    return dir + "/Cantorix.so";
+    return cantorixDefaultPlugin(dir, "Cantorix.so");
 #endif
 }
 

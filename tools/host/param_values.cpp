@@ -1,6 +1,8 @@
 // Setting a plug-in's parameters by its own names and display texts.
 #include "tools/host/param_values.h"
 
+#include "tools/host/note_names.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -143,6 +145,14 @@ float ParameterValues::resolve(const std::string& requested) {
         const float low = refineEdge(r.low, r.low - step, r.text);
         const float high = refineEdge(r.high, r.high + step, r.text);
         return 0.5f * (low + high);
+    }
+    // A note name in another spelling than the plug-in's ("Bb", "bb" for "A#"): the one
+    // choice that names the same pitch class.
+    const int pitchClass = host::pitchClassOfName(value);
+    if (discrete_ && pitchClass >= 0) {
+        for (const DisplayRange& r : ranges_) {
+            if (host::pitchClassOfName(r.text) == pitchClass && !sameText(r.text, value)) return resolve(r.text);
+        }
     }
     double target;
     if (numeric_ && parseNumber(value, target)) {

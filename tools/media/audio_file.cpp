@@ -1,15 +1,21 @@
 // Audio files through libsndfile.
 #include "tools/media/audio_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <vector>
+
+#include "tools/media/interrupt.h"
 
 namespace cantorix::tools {
 
@@ -17,6 +23,12 @@ namespace {
 
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 384000;
+
+}  // namespace
+
+std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+namespace {
 
 std::string lowerExtension(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -27,22 +39,109 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
+
+// ---- Inputs that cannot seek ---------------------------------------------------------------------
+// Standard input ("-"), pipes, FIFOs and terminals are copied once into an unlinked temporary
+// file, because the readers of several types seek; later opens of the same name read the copy.
+
+int temporaryFile() {
+    const char* env = std::getenv("TMPDIR");
+    const std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string pattern = dir + "/cantorix-input-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd = ::mkstemp(name.data());
+    if (fd < 0) throw std::runtime_error(dir + ": cannot hold a copy of the input (" + std::strerror(errno) + ")");
+    ::unlink(name.data());
+    return fd;
+}
+
+int reopen(int fd) {
+    const int again = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (again < 0) throw std::runtime_error(std::string("cannot reread the input copy: ") + std::strerror(errno));
+    return again;
+}
+
+int spool(int from, const std::string& name) {
+    const int to = temporaryFile();
+    std::vector<char> buf(1 << 16);
+    int64_t total = 0;
+    for (;;) {
+        if (gInterrupted.load()) {
+            ::close(to);
+            throw Interrupted();
+        }
+        const ssize_t n = ::read(from, buf.data(), buf.size());
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(to);
+            throw std::runtime_error(name + ": " + std::strerror(errno));
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ::close(to);
+                throw std::runtime_error(name + ": cannot copy the input (" + std::strerror(errno) + ")");
+            }
+            done += w;
+        }
+        total += n;
+    }
+    if (total == 0) {
+        ::close(to);
+        throw std::runtime_error(name + ": the input is empty");
+    }
+    return to;
+}
+
+// An open descriptor, at its start, of the input named `path` ("-": standard input).
+int openInput(const std::string& path) {
+    static std::map<std::string, int> spools;
+    const std::string name = displayName(path);
+    auto known = spools.find(path);
+    if (known != spools.end()) return reopen(known->second);
+    const int fd = path == "-" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(name + ": " + std::strerror(errno));
+    struct stat st {};
+    ::fstat(fd, &st);
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error(name + ": is a folder, not an audio file");
+    }
+    if (S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0) {
+        if (st.st_size == 0) {
+            ::close(fd);
+            throw std::runtime_error(name + ": the file is empty");
+        }
+        return fd;
+    }
+    int copy = -1;
+    try {
+        copy = spool(fd, name);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    spools[path] = copy;
+    return reopen(copy);
+}
+
 }  // namespace
 
 // ---- Reader --------------------------------------------------------------------------------------
 
-AudioReader::AudioReader(const std::string& path) : path_(path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error(path + ": is a folder, not an audio file");
-    if (st.st_size == 0) throw std::runtime_error(path + ": the file is empty");
+AudioReader::AudioReader(const std::string& path) : path_(displayName(path)) {
+    const int fd = openInput(path);
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (file_ == nullptr) {
-        const int err = errno;
-        if (err == EACCES) throw std::runtime_error(path + ": " + std::strerror(err));
-        throw std::runtime_error(path + ": not an audio file that can be read (" +
+        throw std::runtime_error(path_ + ": not an audio file that can be read (" +
                                  sf_strerror(nullptr) + ")");
     }
     format_ = {info.format, info.channels, info.samplerate};
@@ -58,7 +157,7 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     if (!problem.empty()) {
         sf_close(file_);
         file_ = nullptr;
-        throw std::runtime_error(path + ": " + problem);
+        throw std::runtime_error(path_ + ": " + problem);
     }
 }
 
@@ -74,21 +173,101 @@ int64_t AudioReader::read(float* interleaved, int64_t frames) {
 
 // ---- Writer --------------------------------------------------------------------------------------
 
-AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format) : path_(path) {
+namespace {
+
+void put16(std::string& b, unsigned v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+// The sample types a WAV stream carries as plain little-endian frames after its header.
+struct WavSample {
+    int subtype;
+    unsigned tag, bits;
+};
+constexpr WavSample kWavStreamSamples[] = {
+    {SF_FORMAT_PCM_U8, 1, 8},   {SF_FORMAT_PCM_16, 1, 16}, {SF_FORMAT_PCM_24, 1, 24},
+    {SF_FORMAT_PCM_32, 1, 32},  {SF_FORMAT_FLOAT, 3, 32},  {SF_FORMAT_DOUBLE, 3, 64},
+    {SF_FORMAT_ALAW, 6, 8},     {SF_FORMAT_ULAW, 7, 8},
+};
+
+// A WAV header for a stream whose length is not known when it starts: the data size is the
+// conventional "unspecified" 0x7FFFF000 (readers take the data to the end of the stream), the
+// RIFF size to match. Formats other than PCM get the fmt chunk's extension size and a fact chunk.
+std::string openWavHeader(const WavSample& s, int channels, int rate) {
+    constexpr uint32_t kUnspecified = 0x7FFFF000u;
+    const unsigned blockAlign = static_cast<unsigned>(channels) * s.bits / 8;
+    const bool pcm = s.tag == 1;
+    std::string fmt;
+    put16(fmt, s.tag);
+    put16(fmt, static_cast<unsigned>(channels));
+    put32(fmt, static_cast<uint32_t>(rate));
+    put32(fmt, static_cast<uint32_t>(rate) * blockAlign);
+    put16(fmt, blockAlign);
+    put16(fmt, s.bits);
+    if (!pcm) put16(fmt, 0);
+    std::string chunks = "fmt ";
+    put32(chunks, static_cast<uint32_t>(fmt.size()));
+    chunks += fmt;
+    if (!pcm) {
+        chunks += "fact";
+        put32(chunks, 4);
+        put32(chunks, kUnspecified / blockAlign);
+    }
+    chunks += "data";
+    put32(chunks, kUnspecified);
+    std::string b = "RIFF";
+    put32(b, static_cast<uint32_t>(4 + chunks.size()) + kUnspecified);
+    b += "WAVE";
+    return b + chunks;
+}
+
+bool isLossy(int format) {
+    const int sub = format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS || sub == SF_FORMAT_MPEG_LAYER_III;
+}
+
+}  // namespace
+
+AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, double quality)
+    : path_(path == "-" ? "standard output" : path) {
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.format = format.sndfileFormat;
     info.channels = format.channels;
     info.samplerate = format.sampleRate;
     if (!sf_format_check(&info)) {
-        throw std::runtime_error(path + ": this file type cannot hold " +
-                                 std::to_string(format.channels) + " channels at " +
-                                 std::to_string(format.sampleRate) + " Hz");
+        std::string hint;
+        if ((format.sndfileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS) hint = " (Opus: 8, 12, 16, 24 or 48 kHz; see --rate)";
+        throw std::runtime_error(path_ + ": this file type cannot hold " + std::to_string(format.channels) +
+                                 " channels at " + std::to_string(format.sampleRate) + " Hz" + hint);
     }
     out_ = std::make_unique<OutputFile>(path);
+    if (!out_->seekable() && (format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+        // libsndfile writes WAV sizes back into the header at the end, which a stream cannot
+        // take: the header goes first with open sizes, then the frames as raw samples.
+        const int sub = format.sndfileFormat & SF_FORMAT_SUBMASK;
+        const WavSample* sample = nullptr;
+        for (const WavSample& w : kWavStreamSamples) {
+            if (w.subtype == sub) sample = &w;
+        }
+        if (sample == nullptr) sample = &kWavStreamSamples[2];  // 24-bit PCM for block codecs
+        out_->write(openWavHeader(*sample, format.channels, format.sampleRate));
+        info.format = SF_FORMAT_RAW | sample->subtype | SF_ENDIAN_LITTLE;
+    }
     file_ = sf_open_fd(out_->fd(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
-        throw std::runtime_error(path + ": cannot write the audio file (" + sf_strerror(nullptr) + ")");
+        std::string why = sf_strerror(nullptr);
+        if (!out_->seekable()) why += "; types that can be streamed: " + streamableTypes();
+        throw std::runtime_error(path_ + ": cannot write the audio file (" + why + ")");
+    }
+    if (isLossy(info.format)) {
+        double q = std::clamp(quality, 0.0, 1.0);
+        sf_command(file_, SFC_SET_VBR_ENCODING_QUALITY, &q, sizeof q);
     }
     // Integer formats: clip instead of wrapping around on samples beyond full scale.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -118,24 +297,138 @@ void AudioWriter::commit() {
 
 // ---- Formats -------------------------------------------------------------------------------------
 
-AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input, int channels,
-                            int sampleRate) {
-    const std::string ext = lowerExtension(outPath);
-    int major = input.sndfileFormat & SF_FORMAT_TYPEMASK;
-    if (ext == "wav") major = SF_FORMAT_WAV;
-    else if (ext == "flac") major = SF_FORMAT_FLAC;
-    else if (ext == "aif" || ext == "aiff") major = SF_FORMAT_AIFF;
-    const int subtype = input.sndfileFormat & SF_FORMAT_SUBMASK;
-    const int candidates[] = {major | subtype, major | SF_FORMAT_PCM_24, major | SF_FORMAT_PCM_16};
-    for (int format : candidates) {
-        SF_INFO info;
-        std::memset(&info, 0, sizeof info);
-        info.format = format;
-        info.channels = channels;
-        info.samplerate = sampleRate;
-        if (sf_format_check(&info)) return {format, channels, sampleRate};
+namespace {
+
+struct OutputType {
+    std::string name;
+    int format;  // major, or major | subtype when the type fixes its codec
+};
+
+bool formatWorks(int format, int channels = 1, int rate = 48000) {
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = rate;
+    return sf_format_check(&info) != 0;
+}
+
+std::vector<int> subtypes() {
+    std::vector<int> out;
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO f;
+        f.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &f, sizeof f) == 0) out.push_back(f.format);
     }
-    return {major | subtype, channels, sampleRate};  // the writer reports what fails
+    return out;
+}
+
+// The types the installed libsndfile writes, by file-name extension: its own list of major
+// types (the first of each extension), and the usual names of the Ogg and MPEG codecs.
+const std::vector<OutputType>& outputTypes() {
+    static const std::vector<OutputType> types = [] {
+        std::vector<OutputType> t = {
+            {"aif", SF_FORMAT_AIFF},
+            {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+            {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+            {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+            {"snd", SF_FORMAT_AU},
+        };
+        int count = 0;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO f;
+            f.format = i;
+            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &f, sizeof f) != 0 || f.extension == nullptr) continue;
+            std::string ext = f.extension;
+            // Sound Designer II keeps its data in a resource fork, which a stream cannot hold;
+            // header-less raw audio could not be read back; MPEG is written as .mp3 (layer III).
+            if (ext == "sd2" || ext == "raw" || (f.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) continue;
+            if (ext == "oga") {
+                t.push_back({ext, SF_FORMAT_OGG | SF_FORMAT_VORBIS});
+                continue;
+            }
+            bool known = false;
+            for (const OutputType& o : t) known = known || o.name == ext;
+            if (!known) t.push_back({ext, f.format});
+        }
+        std::vector<OutputType> usable;
+        const std::vector<int> subs = subtypes();
+        for (const OutputType& o : t) {
+            bool works = (o.format & SF_FORMAT_SUBMASK) != 0 && formatWorks(o.format);
+            for (int s : subs) works = works || ((o.format & SF_FORMAT_SUBMASK) == 0 && formatWorks(o.format | s));
+            if (works) usable.push_back(o);
+        }
+        std::sort(usable.begin(), usable.end(), [](const OutputType& a, const OutputType& b) { return a.name < b.name; });
+        return usable;
+    }();
+    return types;
+}
+
+}  // namespace
+
+bool isBlockCodec(int subtype) {
+    subtype &= SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_IMA_ADPCM || subtype == SF_FORMAT_MS_ADPCM;
+}
+
+std::string writableTypes() {
+    std::string list;
+    for (const OutputType& t : outputTypes()) list += (list.empty() ? "" : ", ") + t.name;
+    return list;
+}
+
+std::string streamableTypes() {
+    // WAV through its open-sized header; the others because libsndfile writes them in one pass.
+    std::string list = "wav";
+    for (const OutputType& t : outputTypes()) {
+        const int major = t.format & SF_FORMAT_TYPEMASK;
+        if (major == SF_FORMAT_AU || major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG) {
+            list += ", " + t.name;
+        }
+    }
+    return list;
+}
+
+AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input, int channels,
+                            int sampleRate, const std::string& type) {
+    std::string ext = type;
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext.empty() && outPath != "-") ext = lowerExtension(outPath);
+    int major = input.sndfileFormat & SF_FORMAT_TYPEMASK;
+    int fixedSubtype = 0;
+    if (!ext.empty()) {
+        const OutputType* found = nullptr;
+        for (const OutputType& t : outputTypes()) {
+            if (t.name == ext) found = &t;
+        }
+        if (found == nullptr) {
+            throw std::runtime_error((type.empty() ? outPath : "--type " + type) + ": cannot write \"." + ext +
+                                     "\" files; the types that can be written: " + writableTypes());
+        }
+        major = found->format & SF_FORMAT_TYPEMASK;
+        fixedSubtype = found->format & SF_FORMAT_SUBMASK;
+    }
+    std::vector<int> candidates;
+    if (fixedSubtype != 0) {
+        candidates.push_back(major | fixedSubtype);
+    } else {
+        const int subtype = input.sndfileFormat & SF_FORMAT_SUBMASK;
+        if (isBlockCodec(subtype)) {
+            // ADPCM stores whole blocks: re-encoded, the output would grow to the writer's block
+            // size. It is written as the 16-bit PCM it decodes to, at the input's exact length.
+            candidates = {major | SF_FORMAT_PCM_16, major | SF_FORMAT_PCM_24, major | SF_FORMAT_FLOAT};
+        } else {
+            candidates = {major | subtype, major | SF_FORMAT_PCM_24, major | SF_FORMAT_PCM_16, major | SF_FORMAT_FLOAT};
+        }
+        for (int s : subtypes()) candidates.push_back(major | s);
+    }
+    for (int format : candidates) {
+        if (formatWorks(format, channels, sampleRate)) return {format, channels, sampleRate};
+    }
+    return {candidates.front(), channels, sampleRate};  // the writer reports what fails
 }
 
 AudioData readAudioFile(const std::string& path) {
@@ -146,6 +439,7 @@ AudioData readAudioFile(const std::string& path) {
     data.channels.assign(static_cast<size_t>(c), {});
     std::vector<float> buffer(static_cast<size_t>(4096 * c));
     for (;;) {
+        throwIfInterrupted();
         const int64_t n = reader.read(buffer.data(), 4096);
         if (n <= 0) break;
         for (int ch = 0; ch < c; ++ch) {

@@ -23,8 +23,10 @@ struct AudioFormat {
 
 class AudioReader {
 public:
-    // Opens `path`. Throws std::runtime_error with one line naming the problem: missing,
-    // unreadable, empty, not an audio file, no frames, or a sample rate outside 8..384 kHz.
+    // Opens `path` ("-": standard input; an input that cannot seek, such as a pipe, is first
+    // copied to an unlinked temporary file). Throws std::runtime_error with one line naming the
+    // problem: missing, unreadable, empty, not an audio file, no frames, or a sample rate
+    // outside 8..384 kHz.
     explicit AudioReader(const std::string& path);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
@@ -46,9 +48,13 @@ private:
 
 class AudioWriter {
 public:
-    // Writes `format` to `path` (through a temporary file). Throws std::runtime_error when the
-    // format cannot hold the channels or rate, or the folder cannot be written.
-    AudioWriter(const std::string& path, const AudioFormat& format);
+    // Writes `format` to `path` (an OutputFile: a temporary file renamed into place, or a
+    // stream; "-" is standard output). A WAV stream that cannot seek gets a header with its
+    // sizes left open. `quality` (0 to 1) is the VBR quality of Vorbis, Opus and MP3. Throws
+    // std::runtime_error when the format cannot hold the channels or rate, or the target
+    // cannot be written.
+    AudioWriter(const std::string& path, const AudioFormat& format, double quality = kDefaultQuality);
+    static constexpr double kDefaultQuality = 0.7;
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
@@ -65,10 +71,23 @@ private:
     sf_private_tag* file_ = nullptr;
 };
 
-// The output format for `outPath`: the container its extension names (.wav, .flac, .aif/.aiff),
-// else the input's; the input's sample type when the container can hold it, else 24-bit PCM.
+// The output format for `outPath`: the type `type` names (an extension such as "flac"), else
+// the type its extension names, else (no extension, or "-") the input's; the input's sample type
+// when the container can hold it (16-bit PCM for ADPCM), else 24-bit PCM, 16-bit PCM, float or the first it takes; the
+// codec of a type that has one (.ogg Vorbis, .opus, .mp3). Throws std::runtime_error listing the
+// writable types for an extension that libsndfile cannot write.
 AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input, int channels,
-                            int sampleRate);
+                            int sampleRate, const std::string& type = "");
+// The extensions of the types that can be written ("aif, aiff, au, caf, flac, ..."), and those
+// that can be written to a stream that cannot seek (a pipe).
+std::string writableTypes();
+std::string streamableTypes();
+
+// IMA and MS ADPCM: samples in whole blocks (an output in them is written as 16-bit PCM).
+bool isBlockCodec(int subtype);
+
+// "standard input" for "-", else the path itself.
+std::string displayName(const std::string& path);
 
 // Reads a whole file into one buffer per channel (tests and the analyzer).
 struct AudioData {

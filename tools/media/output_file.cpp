@@ -1,4 +1,4 @@
-// An output file written under a temporary name and renamed when complete.
+// An output file: replaced atomically when it is a regular file, written through otherwise.
 #include "tools/media/output_file.h"
 
 #include <fcntl.h>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -13,32 +14,76 @@
 namespace cantorix::tools {
 
 namespace {
+
 mode_t creationMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The path a chain of symbolic links ends at (the last one may name a file not yet there).
+std::string followLinks(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::vector<char> buf(PATH_MAX + 1);
+        const ssize_t n = ::readlink(p.c_str(), buf.data(), PATH_MAX);
+        if (n <= 0) return p;
+        const std::string link(buf.data(), static_cast<size_t>(n));
+        p = link[0] == '/' ? link : folderOf(p) + link;
+    }
+    throw std::runtime_error(path + ": too many levels of symbolic links");
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (path_.empty()) throw std::runtime_error("empty output file name");
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw std::runtime_error(path_ + ": is a folder");
+    if (path_ == "-") {
+        fd_ = ::dup(STDOUT_FILENO);
+        if (fd_ < 0) throw std::runtime_error("standard output: " + std::string(std::strerror(errno)));
+        stream_ = true;
+        seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
+        return;
     }
-    const size_t slash = path_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    struct stat st {};
+    const bool exists = ::stat(path_.c_str(), &st) == 0;  // follows links
+    if (exists && S_ISDIR(st.st_mode)) throw std::runtime_error(path_ + ": is a folder");
+    if (exists && !S_ISREG(st.st_mode)) {
+        openThrough(S_ISFIFO(st.st_mode) ? "FIFO" : "device");
+        return;
+    }
+    target_ = followLinks(path_);
+    if (exists && ::access(target_.c_str(), W_OK) != 0) {
+        throw std::runtime_error(path_ + ": cannot be written (" + std::strerror(errno) + ")");
+    }
+    const std::string dir = folderOf(target_);
+    const std::string base = target_.substr(dir.size());
     if (base.empty()) throw std::runtime_error(path_ + ": no file name");
-    std::string pattern = (slash == std::string::npos ? "" : dir) + "." + base + ".part-XXXXXX";
+    const std::string pattern = dir + "." + base + ".part-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkstemp(name.data());
     if (fd_ < 0) {
-        throw std::runtime_error(path_ + ": cannot write in " + dir + " (" + std::strerror(errno) + ")");
+        throw std::runtime_error(path_ + ": cannot write in " + (dir.empty() ? "./" : dir) + " (" +
+                                 std::strerror(errno) + ")");
     }
     tempPath_ = name.data();
     ::fchmod(fd_, creationMode());
+}
+
+void OutputFile::openThrough(const std::string& how) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error(path_ + ": cannot open the " + how + " (" + std::strerror(errno) + ")");
+    stream_ = true;
+    struct stat st {};
+    seekable_ = ::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode) && ::lseek(fd_, 0, SEEK_CUR) >= 0;
 }
 
 OutputFile::~OutputFile() {
@@ -58,7 +103,7 @@ void OutputFile::commit() {
         fd_ = -1;
         if (rc != 0) throw std::runtime_error(path_ + ": " + std::strerror(errno));
     }
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (!stream_ && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         throw std::runtime_error(path_ + ": " + std::strerror(errno));
     }
     committed_ = true;

@@ -6,19 +6,18 @@
 
 #include "tools/media/audio_file.h"
 #include "tools/host/event_list.h"
+#include "tools/media/midi_effects.h"
 #include "tools/media/progress.h"
 #include "tools/media/resampler.h"
 
 namespace cantorix::tools {
-
-std::atomic<bool> gInterrupted{false};
 
 void checkChannels(const host::PluginInstance& plugin, int fileChannels, int outputChannels) {
     const int ins = plugin.numInputs(), outs = plugin.numOutputs();
     if (fileChannels != 1 && fileChannels != ins) {
         throw host::HostError("the input has " + std::to_string(fileChannels) +
                               " channels; the plug-in takes mono or " + std::to_string(ins) +
-                              (ins == 1 ? " channel" : " channels"));
+                              (ins == 1 ? " channel" : " channels") + " (--channel N takes one of them)");
     }
     if (outs < 1) throw host::HostError("the plug-in has no audio outputs");
     const int wanted = outputChannels > 0 ? outputChannels : fileChannels;
@@ -30,7 +29,12 @@ void checkChannels(const host::PluginInstance& plugin, int fileChannels, int out
 
 RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     AudioReader reader(job.input);
-    const int inCh = reader.channels();
+    const int fileCh = reader.channels();
+    if (job.inputChannel > fileCh) {
+        throw std::runtime_error("--channel " + std::to_string(job.inputChannel) + ": the input has " +
+                                 std::to_string(fileCh) + (fileCh == 1 ? " channel" : " channels"));
+    }
+    const int inCh = job.inputChannel > 0 ? 1 : fileCh;  // one channel taken: rendered as mono
     checkChannels(plugin, inCh, job.outputChannels);
     const int outCh = job.outputChannels > 0 ? job.outputChannels : std::min(inCh, plugin.numOutputs());
     const int block = job.blockSize;
@@ -38,8 +42,8 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     std::unique_ptr<Resampler> resampler;
     if (rate != reader.sampleRate()) resampler = std::make_unique<Resampler>(reader, rate);
     const int64_t totalFrames = resampler ? resampler->frames() : reader.frames();
-    const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, rate);
-    auto writer = std::make_unique<AudioWriter>(job.output, outFormat);
+    const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, rate, job.outputType);
+    auto writer = std::make_unique<AudioWriter>(job.output, outFormat, job.quality);
 
     // Files are read and written in chunks of whole blocks (about 64k frames), so that the
     // plug-in's block size does not set the number of system calls.
@@ -54,6 +58,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     for (auto& b : inBufs) inPtrs.push_back(b.data());
     for (auto& b : outBufs) outPtrs.push_back(b.data());
     std::vector<float> chunkIn(static_cast<size_t>(chunk) * inCh);
+    std::vector<float> chunkFile(job.inputChannel > 0 ? static_cast<size_t>(chunk) * fileCh : 0);
     std::vector<float> chunkOut(static_cast<size_t>(chunk) * outCh);
 
     RenderResult result;
@@ -68,14 +73,20 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     plugin.resume();
 
     host::EventList events;
+    MidiEffects effects(plugin);
     size_t nextEvent = 0;
     ProgressBar bar("rendering", totalFrames, job.progress);
     int64_t position = 0;
     for (;;) {
-        if (gInterrupted.load()) throw std::runtime_error("interrupted");
-        const int64_t got = resampler ? resampler->read(chunkIn.data(), chunk) : reader.read(chunkIn.data(), chunk);
+        throwIfInterrupted();
+        float* into = job.inputChannel > 0 ? chunkFile.data() : chunkIn.data();
+        const int64_t got = resampler ? resampler->read(into, chunk) : reader.read(into, chunk);
         if (got <= 0) break;
+        if (job.inputChannel > 0) {
+            for (int64_t i = 0; i < got; ++i) chunkIn[static_cast<size_t>(i)] = chunkFile[static_cast<size_t>(i * fileCh + job.inputChannel - 1)];
+        }
         for (int64_t at = 0; at < got; at += block) {
+            throwIfInterrupted();
             const int frames = static_cast<int>(std::min<int64_t>(block, got - at));
             const float* src = chunkIn.data() + at * inCh;
             for (int c = 0; c < ins; ++c) {
@@ -85,16 +96,20 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
             }
             // Events that fall into this block, at their offset in it.
             events.clear();
+            const size_t firstEvent = nextEvent;
             while (nextEvent < job.midi.size() && job.midi[nextEvent].frame < position + frames) {
                 const TimedMidi& m = job.midi[nextEvent++];
                 const int64_t delta = std::max<int64_t>(0, m.frame - position);
                 events.addMidi(static_cast<int32_t>(delta), m.status, m.data1, m.data2);
             }
-            if (!events.empty()) {
+            const size_t blockEvents = nextEvent - firstEvent;
+            if (blockEvents > 0) {
+                effects.before();
                 plugin.processEvents(events.list());
                 result.midiEvents += static_cast<int64_t>(events.size());
             }
             plugin.process(inPtrs.data(), outPtrs.data(), frames);
+            if (blockEvents > 0) effects.after(job.midi.data() + firstEvent, blockEvents, rate);
 
             float* dst = chunkOut.data() + at * outCh;
             for (int c = 0; c < outCh; ++c) {
@@ -122,6 +137,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     if (job.commitOutput) writer->commit();
     else result.writer = std::move(writer);
     result.frames = position;
+    result.midiEffects = effects.report();
     return result;
 }
 

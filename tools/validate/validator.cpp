@@ -108,8 +108,10 @@ const std::vector<TestCase>& battery() {
 
 namespace {
 
-// Runs one test in this process; prints its lines; returns whether it passed.
-bool runHere(const TestCase& test, const Options& options, std::FILE* out) {
+enum class Outcome { passed, skipped, failed };
+
+// Runs one test in this process; prints its lines; returns how it ended.
+Outcome runHere(const TestCase& test, const Options& options, std::FILE* out) {
     Context cx(options, test.name);
     try {
         test.run(cx);
@@ -117,44 +119,47 @@ bool runHere(const TestCase& test, const Options& options, std::FILE* out) {
         cx.fail("stopped: %s", e.what());
     }
     const bool passed = !cx.failed();
-    if (passed && !cx.skipped().empty()) {
-        std::fprintf(out, "PASS  %-11s skipped: %s\n", test.name, cx.skipped().c_str());
+    const bool skipped = passed && !cx.skipped().empty();
+    if (skipped) {
+        std::fprintf(out, "SKIP  %-11s %s\n", test.name, cx.skipped().c_str());
     } else {
         std::fprintf(out, "%s  %-11s %s\n", passed ? "PASS" : "FAIL", test.name, test.what);
     }
     for (const std::string& line : cx.lines()) std::fprintf(out, "        %s\n", line.c_str());
     std::fflush(out);
-    return passed;
+    return skipped ? Outcome::skipped : passed ? Outcome::passed : Outcome::failed;
 }
 
 #ifndef _WIN32
 // The status of a test process that ran to its end and printed its failures; any other non-zero
 // status is an exit the test did not make (a sanitizer's report, or an exit inside the plug-in).
 constexpr int kReportedFailure = 3;
+constexpr int kSkipped = 4;
 
-bool runIsolated(const TestCase& test, const Options& options, std::FILE* out) {
+Outcome runIsolated(const TestCase& test, const Options& options, std::FILE* out) {
     std::fflush(out);
     std::fflush(stderr);
     const pid_t child = ::fork();
     if (child < 0) return runHere(test, options, out);
     if (child == 0) {
         ::alarm(static_cast<unsigned>(options.timeoutSeconds));
-        const bool passed = runHere(test, options, out);
+        const Outcome outcome = runHere(test, options, out);
         std::fflush(nullptr);
-        ::_exit(passed ? 0 : kReportedFailure);
+        ::_exit(outcome == Outcome::passed ? 0 : outcome == Outcome::skipped ? kSkipped : kReportedFailure);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) {
         const int code = WEXITSTATUS(status);
-        if (code == 0) return true;
+        if (code == 0) return Outcome::passed;
+        if (code == kSkipped) return Outcome::skipped;
         if (code != kReportedFailure) {
             // A sanitizer's report, or an exit the plug-in made.
             std::fprintf(out, "FAIL  %-11s the test process ended with status %d (a sanitizer "
                               "report or an exit inside the plug-in)\n", test.name, code);
         }
-        return false;
+        return Outcome::failed;
     }
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
@@ -165,7 +170,7 @@ bool runIsolated(const TestCase& test, const Options& options, std::FILE* out) {
         }
     }
     std::fflush(out);
-    return false;
+    return Outcome::failed;
 }
 #endif
 
@@ -192,7 +197,7 @@ int runBattery(const Options& options, std::FILE* out) {
                  options.pluginPath.c_str(), options.strictness,
                  static_cast<unsigned long long>(options.seed),
                  static_cast<unsigned long long>(options.seed));
-    int passed = 0, failed = 0;
+    int passed = 0, skipped = 0, failed = 0;
     bool loadFailed = false;
     for (const TestCase* t : chosen) {
         if (loadFailed) {
@@ -201,14 +206,16 @@ int runBattery(const Options& options, std::FILE* out) {
             continue;
         }
 #ifndef _WIN32
-        const bool ok = options.isolate ? runIsolated(*t, options, out) : runHere(*t, options, out);
+        const Outcome outcome = options.isolate ? runIsolated(*t, options, out) : runHere(*t, options, out);
 #else
-        const bool ok = runHere(*t, options, out);
+        const Outcome outcome = runHere(*t, options, out);
 #endif
-        (ok ? passed : failed)++;
-        if (!ok && std::strcmp(t->name, "load") == 0) loadFailed = true;
+        (outcome == Outcome::passed ? passed : outcome == Outcome::skipped ? skipped : failed)++;
+        if (outcome == Outcome::failed && std::strcmp(t->name, "load") == 0) loadFailed = true;
     }
-    std::fprintf(out, "%d passed, %d failed\n", passed, failed);
+    // A skipped test checked nothing: it is counted apart, neither as passed nor as failed.
+    if (skipped > 0) std::fprintf(out, "%d passed, %d skipped, %d failed\n", passed, skipped, failed);
+    else std::fprintf(out, "%d passed, %d failed\n", passed, failed);
     std::fflush(out);
     return failed;
 }

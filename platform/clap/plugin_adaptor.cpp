@@ -1,0 +1,658 @@
+#include "platform/clap/plugin_adaptor.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/clap/state_stream.h"
+
+namespace clap {
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kNativeApi = kWindowApiWin32;
+#else
+constexpr const char* kNativeApi = kWindowApiX11;
+#endif
+
+// The effect's own sample rate and block size until the host activates the plug-in.
+constexpr float kOpeningRate = 44100.0f;
+constexpr int32_t kOpeningBlock = 1024;
+
+void copyText(char* out, size_t size, const char* in) {
+    if (size == 0) return;
+    size_t n = 0;
+    if (in != nullptr)
+        for (; n + 1 < size && in[n] != 0; ++n) out[n] = in[n];
+    out[n] = 0;
+}
+
+// Appends `in` to the terminated text in `out` (`size` bytes in all), cut to fit.
+void appendText(char* out, size_t size, const char* in) {
+    size_t n = 0;
+    while (n < size && out[n] != 0) ++n;
+    if (n < size) copyText(out + n, size - n, in);
+}
+
+const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+int32_t frameOf(uint32_t time) {
+    return time > uint32_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(time);
+}
+
+}  // namespace
+
+// ---- Module --------------------------------------------------------------------------------------
+
+PluginModule::PluginModule(const PluginIdentity& identity, vst2::EntryProc entry,
+                           const vst2::ParameterModel& parameters)
+    : identity_(identity), entry_(entry), parameters_(parameters) {
+    descriptor_ = PluginDescriptor{kVersion,
+                                   identity.id,
+                                   orEmpty(identity.name),
+                                   orEmpty(identity.vendor),
+                                   orEmpty(identity.url),
+                                   orEmpty(identity.manualUrl),
+                                   orEmpty(identity.supportUrl),
+                                   orEmpty(identity.version),
+                                   orEmpty(identity.description),
+                                   identity.features};
+    factory_.factory = PluginFactory{&factoryCount, &factoryDescriptor, &factoryCreate};
+    factory_.module = this;
+}
+
+bool PluginModule::init(const char* pluginPath) {
+    (void)pluginPath;
+    initCount_.fetch_add(1);
+    return true;
+}
+
+void PluginModule::deinit() {
+    int count = initCount_.load();
+    while (count > 0 && !initCount_.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+const void* PluginModule::getFactory(const char* factoryId) const {
+    if (initCount_.load() <= 0 || factoryId == nullptr) return nullptr;
+    return std::strcmp(factoryId, kPluginFactoryId) == 0 ? &factory_.factory : nullptr;
+}
+
+uint32_t PluginModule::factoryCount(const PluginFactory* factory) { return factory ? 1 : 0; }
+
+const PluginDescriptor* PluginModule::factoryDescriptor(const PluginFactory* factory,
+                                                        uint32_t index) {
+    if (factory == nullptr || index != 0) return nullptr;
+    return &reinterpret_cast<const FactoryRecord*>(factory)->module->descriptor_;
+}
+
+const Plugin* PluginModule::factoryCreate(const PluginFactory* factory, const Host* host,
+                                          const char* pluginId) {
+    if (factory == nullptr || host == nullptr || pluginId == nullptr) return nullptr;
+    PluginModule* module = reinterpret_cast<const FactoryRecord*>(factory)->module;
+    if (module->initCount_.load() <= 0) return nullptr;
+    if (!versionCompatible(host->clapVersion)) return nullptr;
+    if (std::strcmp(pluginId, module->identity_.id) != 0) return nullptr;
+    return PluginAdaptor::create(module->identity_, module->descriptor_, module->entry_,
+                                 module->parameters_, host);
+}
+
+// ---- Adaptor: lifecycle --------------------------------------------------------------------------
+
+const PluginAudioPorts PluginAdaptor::kAudioPorts{&audioPortCount, &audioPortGet};
+const PluginNotePorts PluginAdaptor::kNotePorts{&notePortCount, &notePortGet};
+const PluginParams PluginAdaptor::kParams{&paramsCount,       &paramsGetInfo,
+                                          &paramsGetValue,    &paramsValueToText,
+                                          &paramsTextToValue, &paramsFlush};
+const PluginState PluginAdaptor::kState{&stateSave, &stateLoad};
+const PluginGui PluginAdaptor::kGui{&guiIsApiSupported, &guiGetPreferredApi, &guiCreate,
+                                    &guiDestroy,        &guiSetScale,        &guiGetSize,
+                                    &guiCanResize,      &guiGetResizeHints,  &guiAdjustSize,
+                                    &guiSetSize,        &guiSetParent,       &guiSetTransient,
+                                    &guiSuggestTitle,   &guiShow,            &guiHide};
+const PluginTimerSupport PluginAdaptor::kTimerSupport{&timerOnTimer};
+
+const Plugin* PluginAdaptor::create(const PluginIdentity& identity,
+                                    const PluginDescriptor& descriptor, vst2::EntryProc entry,
+                                    const vst2::ParameterModel& parameters, const Host* host) {
+    auto* adaptor = new (std::nothrow) PluginAdaptor(identity, descriptor, entry, parameters, host);
+    return adaptor != nullptr ? &adaptor->plugin_ : nullptr;
+}
+
+PluginAdaptor::PluginAdaptor(const PluginIdentity& identity, const PluginDescriptor& descriptor,
+                             vst2::EntryProc entry, const vst2::ParameterModel& parameters,
+                             const Host* host)
+    : identity_(identity), entry_(entry), model_(parameters), host_(host) {
+    plugin_ = Plugin{&descriptor,
+                     this,
+                     &pluginInit,
+                     &pluginDestroy,
+                     &pluginActivate,
+                     &pluginDeactivate,
+                     &pluginStartProcessing,
+                     &pluginStopProcessing,
+                     &pluginReset,
+                     &pluginProcess,
+                     &pluginGetExtension,
+                     &pluginOnMainThread};
+}
+
+PluginAdaptor::~PluginAdaptor() = default;
+
+PluginAdaptor* PluginAdaptor::self(const Plugin* plugin) {
+    return plugin != nullptr ? static_cast<PluginAdaptor*>(plugin->pluginData) : nullptr;
+}
+
+bool PluginAdaptor::pluginInit(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || a->stage_.load() != Stage::created) return false;
+    if (!a->effect_.open(a->entry_, a, kOpeningRate, kOpeningBlock)) return false;
+    if (a->effect_.numParams() != a->model_.count()) {
+        a->effect_.close();
+        return false;
+    }
+    a->inputs_.reset(new const float*[a->effect_.numInputs() + 1]());
+    a->outputs_.reset(new float*[a->effect_.numOutputs() + 1]());
+    a->stateValues_.reset(new float[a->model_.count() + 1]());
+    a->stateBytes_.reset(new unsigned char[stateSize(a->model_.count())]());
+    if (a->host_->getExtension != nullptr) {
+        a->hostParams_ = static_cast<const HostParams*>(a->host_->getExtension(a->host_, kExtParams));
+        a->hostTimers_ =
+            static_cast<const HostTimerSupport*>(a->host_->getExtension(a->host_, kExtTimerSupport));
+    }
+    a->stage_.store(Stage::initialised);
+    return true;
+}
+
+void PluginAdaptor::pluginDestroy(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr) return;
+    // A host that destroys an instance still in use: the steps it skipped, in order.
+    guiDestroy(plugin);
+    pluginStopProcessing(plugin);
+    pluginDeactivate(plugin);
+    a->effect_.close();
+    delete a;
+}
+
+bool PluginAdaptor::pluginActivate(const Plugin* plugin, double rate, uint32_t minFrames,
+                                   uint32_t maxFrames) {
+    (void)minFrames;
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || a->stage_.load() != Stage::initialised) return false;
+    if (!std::isfinite(rate) || !(rate > 0.0) || rate > 1.0e9 || maxFrames < 1) return false;
+    const uint32_t block = maxFrames < kMaxEffectBlock ? maxFrames : kMaxEffectBlock;
+    a->effect_.setSampleRate(static_cast<float>(rate));
+    a->effect_.setMaxBlockFrames(static_cast<int32_t>(block));
+    a->effect_.setActive(true);
+    a->stage_.store(Stage::active);
+    return true;
+}
+
+void PluginAdaptor::pluginDeactivate(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr) return;
+    pluginStopProcessing(plugin);
+    if (a->stage_.load() != Stage::active) return;
+    a->effect_.setActive(false);
+    a->stage_.store(Stage::initialised);
+}
+
+bool PluginAdaptor::pluginStartProcessing(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr) return false;
+    Stage expected = Stage::active;
+    return a->stage_.compare_exchange_strong(expected, Stage::processing) ||
+           expected == Stage::processing;
+}
+
+void PluginAdaptor::pluginStopProcessing(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr) return;
+    Stage expected = Stage::processing;
+    a->stage_.compare_exchange_strong(expected, Stage::active);
+}
+
+void PluginAdaptor::pluginReset(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr) return;
+    const Stage stage = a->stage_.load();
+    if (stage != Stage::active && stage != Stage::processing) return;
+    // The effect clears its processing state when it is resumed; it stays active.
+    a->effect_.dispatch(vst2::kEffMainsChanged, 0, 0);
+    a->effect_.dispatch(vst2::kEffMainsChanged, 0, 1);
+}
+
+void PluginAdaptor::pluginOnMainThread(const Plugin* plugin) { (void)plugin; }
+
+const void* PluginAdaptor::pluginGetExtension(const Plugin* plugin, const char* id) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || id == nullptr) return nullptr;
+    if (std::strcmp(id, kExtAudioPorts) == 0) return &kAudioPorts;
+    if (std::strcmp(id, kExtNotePorts) == 0) return a->identity_.midiInput ? &kNotePorts : nullptr;
+    if (std::strcmp(id, kExtParams) == 0) return &kParams;
+    if (std::strcmp(id, kExtState) == 0) return &kState;
+    if (std::strcmp(id, kExtGui) == 0) return &kGui;
+    if (std::strcmp(id, kExtTimerSupport) == 0) return &kTimerSupport;
+    return nullptr;
+}
+
+// ---- Processing ----------------------------------------------------------------------------------
+
+bool PluginAdaptor::validParam(Id id) const {
+    return id < static_cast<uint32_t>(model_.count());
+}
+
+void PluginAdaptor::readInputEvents(const InputEvents* in, bool timed) {
+    if (in == nullptr || in->size == nullptr || in->get == nullptr) return;
+    const uint32_t count = in->size(in);
+    for (uint32_t i = 0; i < count; ++i) {
+        const EventHeader* h = in->get(in, i);
+        if (h == nullptr || h->spaceId != kCoreEventSpace || h->size < sizeof(EventHeader))
+            continue;
+        if (h->type == kEventParamValue && h->size >= sizeof(EventParamValue)) {
+            const auto* e = reinterpret_cast<const EventParamValue*>(h);
+            if (!validParam(e->paramId) || !std::isfinite(e->value)) continue;
+            const vst2::ParameterInfo& info = model_.info(static_cast<int32_t>(e->paramId));
+            double plain = e->value;
+            if (plain < info.minimum) plain = info.minimum;
+            if (plain > info.maximum) plain = info.maximum;
+            const float normalized =
+                model_.toNormalized(static_cast<int32_t>(e->paramId), static_cast<float>(plain));
+            if (timed)
+                effect_.queueParameter(frameOf(h->time), static_cast<int32_t>(e->paramId),
+                                       normalized);
+            else
+                effect_.setParameter(static_cast<int32_t>(e->paramId), normalized);
+        } else if (h->type == kEventMidi && h->size >= sizeof(EventMidi) && timed &&
+                   identity_.midiInput) {
+            const auto* e = reinterpret_cast<const EventMidi*>(h);
+            if (e->portIndex != 0) continue;
+            effect_.queueMidi(frameOf(h->time), e->data[0], e->data[1], e->data[2]);
+        }
+        // Every other event (notes of the other dialect, gestures, transport, ...) is not ours.
+    }
+}
+
+void PluginAdaptor::writeOutputEvents(const OutputEvents* out) {
+    if (out == nullptr || out->tryPush == nullptr) return;
+    for (;;) {
+        Edit edit;
+        if (holdingEdit_) {
+            edit = heldEdit_;
+        } else if (!edits_.pop(edit)) {
+            return;
+        }
+        bool taken;
+        if (edit.kind == Edit::change) {
+            EventParamValue e{};
+            e.header = EventHeader{sizeof(EventParamValue), 0, kCoreEventSpace, kEventParamValue, 0};
+            e.paramId = edit.paramId;
+            e.cookie = nullptr;
+            e.noteId = -1;
+            e.portIndex = -1;
+            e.channel = -1;
+            e.key = -1;
+            e.value = edit.value;
+            taken = out->tryPush(out, &e.header);
+        } else {
+            EventParamGesture e{};
+            const uint16_t type =
+                edit.kind == Edit::begin ? kEventParamGestureBegin : kEventParamGestureEnd;
+            e.header = EventHeader{sizeof(EventParamGesture), 0, kCoreEventSpace, type, 0};
+            e.paramId = edit.paramId;
+            taken = out->tryPush(out, &e.header);
+        }
+        if (!taken) {
+            // The host's list is full: this edit goes first next time, in order.
+            heldEdit_ = edit;
+            holdingEdit_ = true;
+            return;
+        }
+        holdingEdit_ = false;
+    }
+}
+
+ProcessStatus PluginAdaptor::pluginProcess(const Plugin* plugin, const Process* process) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || process == nullptr) return kProcessError;
+    const Stage stage = a->stage_.load(std::memory_order_acquire);
+    if (stage != Stage::active && stage != Stage::processing) return kProcessError;
+    if (process->framesCount > uint32_t(INT32_MAX)) return kProcessError;
+    const auto frames = static_cast<int32_t>(process->framesCount);
+
+    a->readInputEvents(process->inEvents, true);
+
+    const int32_t numIn = a->effect_.numInputs();
+    const int32_t numOut = a->effect_.numOutputs();
+    const AudioBuffer* in = process->audioInputsCount > 0 ? process->audioInputs : nullptr;
+    AudioBuffer* out = process->audioOutputsCount > 0 ? process->audioOutputs : nullptr;
+    for (int32_t c = 0; c < numIn; ++c)
+        a->inputs_[c] = in != nullptr && in->data32 != nullptr && uint32_t(c) < in->channelCount
+                            ? in->data32[c]
+                            : nullptr;
+    for (int32_t c = 0; c < numOut; ++c)
+        a->outputs_[c] = out != nullptr && out->data32 != nullptr && uint32_t(c) < out->channelCount
+                             ? out->data32[c]
+                             : nullptr;
+    a->effect_.process(a->inputs_.get(), a->outputs_.get(), frames);
+    if (out != nullptr) out->constantMask = 0;
+
+    a->writeOutputEvents(process->outEvents);
+    return kProcessContinue;
+}
+
+// ---- Ports ---------------------------------------------------------------------------------------
+
+uint32_t PluginAdaptor::audioPortCount(const Plugin* plugin, bool isInput) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || !a->effect_.isOpen()) return 0;
+    return (isInput ? a->effect_.numInputs() : a->effect_.numOutputs()) > 0 ? 1 : 0;
+}
+
+bool PluginAdaptor::audioPortGet(const Plugin* plugin, uint32_t index, bool isInput,
+                                 AudioPortInfo* info) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || info == nullptr || index >= audioPortCount(plugin, isInput)) return false;
+    const int32_t channels = isInput ? a->effect_.numInputs() : a->effect_.numOutputs();
+    std::memset(info, 0, sizeof *info);
+    info->id = isInput ? 0 : 1;
+    copyText(info->name, sizeof info->name, isInput ? "Input" : "Output");
+    info->flags = kAudioPortIsMain;
+    info->channelCount = static_cast<uint32_t>(channels);
+    info->portType = channels == 2 ? kPortStereo : channels == 1 ? kPortMono : nullptr;
+    info->inPlacePair = kInvalidId;
+    return true;
+}
+
+uint32_t PluginAdaptor::notePortCount(const Plugin* plugin, bool isInput) {
+    PluginAdaptor* a = self(plugin);
+    return a != nullptr && isInput && a->identity_.midiInput ? 1 : 0;
+}
+
+bool PluginAdaptor::notePortGet(const Plugin* plugin, uint32_t index, bool isInput,
+                                NotePortInfo* info) {
+    if (info == nullptr || index >= notePortCount(plugin, isInput)) return false;
+    std::memset(info, 0, sizeof *info);
+    info->id = 0;
+    info->supportedDialects = kNoteDialectMidi;
+    info->preferredDialect = kNoteDialectMidi;
+    copyText(info->name, sizeof info->name, "MIDI in");
+    return true;
+}
+
+// ---- Parameters ----------------------------------------------------------------------------------
+
+uint32_t PluginAdaptor::paramsCount(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    return a != nullptr ? static_cast<uint32_t>(a->model_.count()) : 0;
+}
+
+bool PluginAdaptor::paramsGetInfo(const Plugin* plugin, uint32_t index, ParamInfo* info) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || info == nullptr || !a->validParam(index)) return false;
+    const vst2::ParameterInfo& p = a->model_.info(static_cast<int32_t>(index));
+    std::memset(info, 0, sizeof *info);
+    info->id = index;
+    info->flags = kParamIsAutomatable;
+    if (p.steps > 0 || p.toggle || p.choices != nullptr) info->flags |= kParamIsStepped;
+    if (p.toggle || p.choices != nullptr) info->flags |= kParamIsEnum;
+    info->cookie = nullptr;
+    copyText(info->name, sizeof info->name, p.name);
+    info->module[0] = 0;
+    info->minValue = p.minimum;
+    info->maxValue = p.maximum;
+    info->defaultValue = p.defaultValue;
+    return true;
+}
+
+bool PluginAdaptor::paramsGetValue(const Plugin* plugin, Id id, double* value) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || value == nullptr || !a->validParam(id) || !a->effect_.isOpen())
+        return false;
+    const auto index = static_cast<int32_t>(id);
+    *value = a->model_.toPlain(index, a->effect_.getParameter(index));
+    return true;
+}
+
+bool PluginAdaptor::paramsValueToText(const Plugin* plugin, Id id, double value, char* buffer,
+                                      uint32_t capacity) {
+    PluginAdaptor* a = self(plugin);
+    if (buffer == nullptr || capacity == 0) return false;
+    buffer[0] = 0;
+    if (a == nullptr || !a->validParam(id) || !std::isfinite(value)) return false;
+    const auto index = static_cast<int32_t>(id);
+    const vst2::ParameterInfo& p = a->model_.info(index);
+    if (value < p.minimum) value = p.minimum;
+    if (value > p.maximum) value = p.maximum;
+    const float normalized = a->model_.toNormalized(index, static_cast<float>(value));
+    if (!a->model_.format(index, normalized, buffer, capacity)) return false;
+    if (p.unit != nullptr && p.unit[0] != 0) {
+        appendText(buffer, capacity, " ");
+        appendText(buffer, capacity, p.unit);
+    }
+    return true;
+}
+
+bool PluginAdaptor::paramsTextToValue(const Plugin* plugin, Id id, const char* text,
+                                      double* value) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || text == nullptr || value == nullptr || !a->validParam(id)) return false;
+    const auto index = static_cast<int32_t>(id);
+    float normalized = 0.0f;
+    if (!a->model_.parse(index, text, normalized)) return false;
+    *value = a->model_.toPlain(index, normalized);
+    return true;
+}
+
+void PluginAdaptor::paramsFlush(const Plugin* plugin, const InputEvents* in,
+                                const OutputEvents* out) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || !a->effect_.isOpen()) return;
+    // Not while processing: the host flushes only outside process (a flush then would race the
+    // block's own event handling).
+    if (a->stage_.load(std::memory_order_acquire) == Stage::processing) return;
+    a->readInputEvents(in, false);
+    a->writeOutputEvents(out);
+}
+
+// ---- Edits from the editor -----------------------------------------------------------------------
+
+void PluginAdaptor::queueEdit(const Edit& edit) {
+    if (!validParam(edit.paramId)) return;
+    if (!edits_.push(edit)) {
+        droppedEdits_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (stage_.load(std::memory_order_acquire) != Stage::processing && hostParams_ != nullptr &&
+        hostParams_->requestFlush != nullptr)
+        hostParams_->requestFlush(host_);
+}
+
+void PluginAdaptor::parameterEdited(int32_t index, float value) {
+    if (index < 0 || index >= model_.count()) return;
+    queueEdit(Edit{Edit::change, static_cast<uint32_t>(index), model_.toPlain(index, value)});
+}
+
+void PluginAdaptor::editBegun(int32_t index) {
+    if (index < 0) return;
+    queueEdit(Edit{Edit::begin, static_cast<uint32_t>(index), 0.0});
+}
+
+void PluginAdaptor::editEnded(int32_t index) {
+    if (index < 0) return;
+    queueEdit(Edit{Edit::end, static_cast<uint32_t>(index), 0.0});
+}
+
+// ---- State ---------------------------------------------------------------------------------------
+
+bool PluginAdaptor::stateSave(const Plugin* plugin, const OutputStream* stream) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || stream == nullptr || stream->write == nullptr || !a->effect_.isOpen())
+        return false;
+    const int32_t count = a->model_.count();
+    for (int32_t i = 0; i < count; ++i) a->stateValues_[i] = a->effect_.getParameter(i);
+    encodeState(a->identity_.stateMagic, a->stateValues_.get(), count, a->stateBytes_.get());
+    const size_t size = stateSize(count);
+    size_t written = 0;
+    while (written < size) {
+        const int64_t n = stream->write(stream, a->stateBytes_.get() + written, size - written);
+        if (n <= 0 || uint64_t(n) > size - written) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool PluginAdaptor::stateLoad(const Plugin* plugin, const InputStream* stream) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || stream == nullptr || stream->read == nullptr || !a->effect_.isOpen())
+        return false;
+    const int32_t count = a->model_.count();
+    const size_t size = stateSize(count);
+    size_t got = 0;
+    while (got < size) {
+        const int64_t n = stream->read(stream, a->stateBytes_.get() + got, size - got);
+        if (n < 0 || uint64_t(n) > size - got) return false;
+        if (n == 0) break;  // the end of the stream: a short one is refused below
+        got += static_cast<size_t>(n);
+    }
+    if (decodeState(a->identity_.stateMagic, a->stateBytes_.get(), got, a->stateValues_.get(),
+                    count) != StateError::none)
+        return false;
+    for (int32_t i = 0; i < count; ++i) a->effect_.setParameter(i, a->stateValues_[i]);
+    return true;
+}
+
+// ---- GUI -----------------------------------------------------------------------------------------
+
+bool PluginAdaptor::guiIsApiSupported(const Plugin* plugin, const char* api, bool isFloating) {
+    PluginAdaptor* a = self(plugin);
+    int w = 0, h = 0;
+    return a != nullptr && api != nullptr && !isFloating && std::strcmp(api, kNativeApi) == 0 &&
+           a->effect_.isOpen() && a->effect_.editorSize(w, h);
+}
+
+bool PluginAdaptor::guiGetPreferredApi(const Plugin* plugin, const char** api, bool* isFloating) {
+    if (api == nullptr || isFloating == nullptr || !guiIsApiSupported(plugin, kNativeApi, false))
+        return false;
+    *api = kNativeApi;
+    *isFloating = false;
+    return true;
+}
+
+bool PluginAdaptor::guiCreate(const Plugin* plugin, const char* api, bool isFloating) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || a->guiCreated_ || !guiIsApiSupported(plugin, api, isFloating)) return false;
+    // The editor redraws and polls its input only when idled: without the host's timers it would
+    // stand still, so it is not offered then.
+    if (a->hostTimers_ == nullptr || a->hostTimers_->registerTimer == nullptr ||
+        a->hostTimers_->unregisterTimer == nullptr)
+        return false;
+    Id id = kInvalidId;
+    if (!a->hostTimers_->registerTimer(a->host_, kIdlePeriodMs, &id)) return false;
+    a->timerId_ = id;
+    a->timerRegistered_ = true;
+    a->guiCreated_ = true;
+    a->guiParent_ = nullptr;
+    return true;
+}
+
+void PluginAdaptor::guiDestroy(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || !a->guiCreated_) return;
+    a->effect_.closeEditor();
+    if (a->timerRegistered_) a->hostTimers_->unregisterTimer(a->host_, a->timerId_);
+    a->timerRegistered_ = false;
+    a->timerId_ = kInvalidId;
+    a->guiCreated_ = false;
+    a->guiParent_ = nullptr;
+}
+
+bool PluginAdaptor::guiSetScale(const Plugin* plugin, double scale) {
+    (void)plugin;
+    (void)scale;
+    return false;  // a bitmap panel of fixed pixels
+}
+
+bool PluginAdaptor::guiGetSize(const Plugin* plugin, uint32_t* width, uint32_t* height) {
+    PluginAdaptor* a = self(plugin);
+    int w = 0, h = 0;
+    if (a == nullptr || width == nullptr || height == nullptr || !a->effect_.isOpen() ||
+        !a->effect_.editorSize(w, h))
+        return false;
+    *width = static_cast<uint32_t>(w);
+    *height = static_cast<uint32_t>(h);
+    return true;
+}
+
+bool PluginAdaptor::guiCanResize(const Plugin* plugin) {
+    (void)plugin;
+    return false;
+}
+
+bool PluginAdaptor::guiGetResizeHints(const Plugin* plugin, GuiResizeHints* hints) {
+    (void)plugin;
+    (void)hints;
+    return false;
+}
+
+bool PluginAdaptor::guiAdjustSize(const Plugin* plugin, uint32_t* width, uint32_t* height) {
+    (void)plugin;
+    (void)width;
+    (void)height;
+    return false;
+}
+
+bool PluginAdaptor::guiSetSize(const Plugin* plugin, uint32_t width, uint32_t height) {
+    uint32_t w = 0, h = 0;
+    return guiGetSize(plugin, &w, &h) && w == width && h == height;
+}
+
+bool PluginAdaptor::guiSetParent(const Plugin* plugin, const Window* window) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || !a->guiCreated_ || window == nullptr || window->api == nullptr ||
+        std::strcmp(window->api, kNativeApi) != 0)
+        return false;
+#ifdef _WIN32
+    void* parent = window->win32;
+#else
+    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(window->x11));
+#endif
+    if (parent == nullptr) return false;
+    a->effect_.closeEditor();  // a second parent: the panel moves there
+    a->guiParent_ = parent;
+    return a->effect_.openEditor(parent);
+}
+
+bool PluginAdaptor::guiSetTransient(const Plugin* plugin, const Window* window) {
+    (void)plugin;
+    (void)window;
+    return false;  // embedded only
+}
+
+void PluginAdaptor::guiSuggestTitle(const Plugin* plugin, const char* title) {
+    (void)plugin;
+    (void)title;
+}
+
+bool PluginAdaptor::guiShow(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || !a->guiCreated_ || a->guiParent_ == nullptr) return false;
+    return a->effect_.editorOpen() || a->effect_.openEditor(a->guiParent_);
+}
+
+bool PluginAdaptor::guiHide(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || !a->guiCreated_) return false;
+    a->effect_.closeEditor();  // shown again by reopening into the same parent
+    return true;
+}
+
+void PluginAdaptor::timerOnTimer(const Plugin* plugin, Id timerId) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || !a->timerRegistered_ || timerId != a->timerId_) return;
+    a->effect_.idleEditor();
+}
+
+}  // namespace clap

@@ -1,0 +1,213 @@
+// A VST 2 plug-in object presented as a CLAP plug-in. The adaptor creates the object through its
+// VST 2 entry function and drives it in-process (vst2::InProcessEffect), so the CLAP plug-in runs
+// the same code as the VST 2 binary and sounds the same.
+//
+// Sections:
+//   1. PluginIdentity: what a plug-in says of itself in this format
+//   2. PluginModule: the module entry's work (init, deinit, the plug-in factory)
+//   3. PluginAdaptor: one plug-in instance: lifecycle, processing, and the extensions
+//      audio-ports, note-ports, params, state, gui and timer-support
+//
+// Mapping:
+//   parameters  CLAP param id = VST 2 parameter index; CLAP values are the plain values of the
+//               ParameterModel; texts are the model's (the plug-in's own display code) with the
+//               unit appended after a space
+//   audio       one main input port and one main output port with the effect's channel counts
+//   MIDI        one note port of the MIDI dialect (when the identity asks for it); its 3-byte
+//               messages reach the effect at their frames
+//   automation  parameter value events are applied at their frames (the block is cut there);
+//               edits from the editor become gesture-begin, value and gesture-end output events
+//   state       the 35 (or however many) normalised values in the stream of state_stream.h
+//   editor      embedded into the host's X11 window or HWND, fixed size, idled by a host timer
+//
+// Threads, as the format names them: "main" is the host's main thread (the GUI runs there),
+// "audio" the thread that processes. Each entry point below says which may call it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/clap/clap_abi.h"
+#include "platform/clap/edit_queue.h"
+#include "platform/vst2/effect_host.h"
+
+namespace clap {
+
+// ---- 1. Identity ---------------------------------------------------------------------------------
+
+struct PluginIdentity {
+    const char* id;  // reverse-domain, never changes
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* manualUrl;
+    const char* supportUrl;
+    const char* version;
+    const char* description;
+    const char* const* features;  // null-terminated
+    uint32_t stateMagic;          // the first four bytes of a saved state
+    bool midiInput;               // offer a MIDI note port
+};
+
+// ---- 2. Module -----------------------------------------------------------------------------------
+
+// What one module serves: one plug-in, created by a VST 2 entry function, with its parameter
+// model. All three must outlive the module (static data).
+class PluginModule {
+public:
+    PluginModule(const PluginIdentity& identity, vst2::EntryProc entry,
+                 const vst2::ParameterModel& parameters);
+
+    // Main thread. The module entry's init (counted: every init needs its deinit), deinit and
+    // getFactory; getFactory answers only between init and the last deinit, and only for the
+    // plug-in factory.
+    bool init(const char* pluginPath);
+    void deinit();
+    const void* getFactory(const char* factoryId) const;
+
+    const PluginDescriptor& descriptor() const { return descriptor_; }
+
+private:
+    struct FactoryRecord {
+        PluginFactory factory;  // first: the host's pointer to it is a pointer to the record
+        PluginModule* module;
+    };
+    static uint32_t factoryCount(const PluginFactory* factory);
+    static const PluginDescriptor* factoryDescriptor(const PluginFactory* factory, uint32_t index);
+    static const Plugin* factoryCreate(const PluginFactory* factory, const Host* host,
+                                       const char* pluginId);
+
+    const PluginIdentity& identity_;
+    vst2::EntryProc entry_;
+    const vst2::ParameterModel& parameters_;
+    PluginDescriptor descriptor_;
+    FactoryRecord factory_;
+    std::atomic<int> initCount_{0};
+};
+
+// ---- 3. Adaptor ----------------------------------------------------------------------------------
+
+class PluginAdaptor final : private vst2::EffectHostListener {
+public:
+    // Main thread; allocates. The instance lives until the host calls its destroy.
+    static const Plugin* create(const PluginIdentity& identity, const PluginDescriptor& descriptor,
+                                vst2::EntryProc entry, const vst2::ParameterModel& parameters,
+                                const Host* host);
+
+    // The largest block handed to the effect in one piece; longer host blocks are cut.
+    static constexpr uint32_t kMaxEffectBlock = 8192;
+    // The period of the editor's idle timer.
+    static constexpr uint32_t kIdlePeriodMs = 30;
+    // Edits from the editor that can wait for the host at once; more are dropped.
+    static constexpr size_t kEditQueueSize = 1024;
+
+    // Statistics for tests: edits dropped because the queue was full.
+    int64_t droppedEdits() const { return droppedEdits_.load(std::memory_order_relaxed); }
+
+private:
+    enum class Stage : int { created, initialised, active, processing };
+
+    PluginAdaptor(const PluginIdentity& identity, const PluginDescriptor& descriptor,
+                  vst2::EntryProc entry, const vst2::ParameterModel& parameters, const Host* host);
+    ~PluginAdaptor();
+    static PluginAdaptor* self(const Plugin* plugin);
+
+    // Plug-in record.
+    static bool pluginInit(const Plugin* plugin);                       // main
+    static void pluginDestroy(const Plugin* plugin);                    // main
+    static bool pluginActivate(const Plugin* plugin, double rate, uint32_t minFrames,
+                               uint32_t maxFrames);                     // main
+    static void pluginDeactivate(const Plugin* plugin);                 // main
+    static bool pluginStartProcessing(const Plugin* plugin);            // audio, real-time safe
+    static void pluginStopProcessing(const Plugin* plugin);             // audio, real-time safe
+    static void pluginReset(const Plugin* plugin);                      // audio, real-time safe
+    static ProcessStatus pluginProcess(const Plugin* plugin, const Process* process);  // audio, RT
+    static const void* pluginGetExtension(const Plugin* plugin, const char* id);  // any
+    static void pluginOnMainThread(const Plugin* plugin);               // main
+
+    // audio-ports and note-ports (main).
+    static uint32_t audioPortCount(const Plugin* plugin, bool isInput);
+    static bool audioPortGet(const Plugin* plugin, uint32_t index, bool isInput,
+                             AudioPortInfo* info);
+    static uint32_t notePortCount(const Plugin* plugin, bool isInput);
+    static bool notePortGet(const Plugin* plugin, uint32_t index, bool isInput, NotePortInfo* info);
+
+    // params: count, info, value and texts on the main thread; flush on the audio thread while
+    // active (real-time safe) or on the main thread while inactive.
+    static uint32_t paramsCount(const Plugin* plugin);
+    static bool paramsGetInfo(const Plugin* plugin, uint32_t index, ParamInfo* info);
+    static bool paramsGetValue(const Plugin* plugin, Id id, double* value);
+    static bool paramsValueToText(const Plugin* plugin, Id id, double value, char* buffer,
+                                  uint32_t capacity);
+    static bool paramsTextToValue(const Plugin* plugin, Id id, const char* text, double* value);
+    static void paramsFlush(const Plugin* plugin, const InputEvents* in, const OutputEvents* out);
+
+    // state (main).
+    static bool stateSave(const Plugin* plugin, const OutputStream* stream);
+    static bool stateLoad(const Plugin* plugin, const InputStream* stream);
+
+    // gui and timer-support (main).
+    static bool guiIsApiSupported(const Plugin* plugin, const char* api, bool isFloating);
+    static bool guiGetPreferredApi(const Plugin* plugin, const char** api, bool* isFloating);
+    static bool guiCreate(const Plugin* plugin, const char* api, bool isFloating);
+    static void guiDestroy(const Plugin* plugin);
+    static bool guiSetScale(const Plugin* plugin, double scale);
+    static bool guiGetSize(const Plugin* plugin, uint32_t* width, uint32_t* height);
+    static bool guiCanResize(const Plugin* plugin);
+    static bool guiGetResizeHints(const Plugin* plugin, GuiResizeHints* hints);
+    static bool guiAdjustSize(const Plugin* plugin, uint32_t* width, uint32_t* height);
+    static bool guiSetSize(const Plugin* plugin, uint32_t width, uint32_t height);
+    static bool guiSetParent(const Plugin* plugin, const Window* window);
+    static bool guiSetTransient(const Plugin* plugin, const Window* window);
+    static void guiSuggestTitle(const Plugin* plugin, const char* title);
+    static bool guiShow(const Plugin* plugin);
+    static bool guiHide(const Plugin* plugin);
+    static void timerOnTimer(const Plugin* plugin, Id timerId);
+
+    static const PluginAudioPorts kAudioPorts;
+    static const PluginNotePorts kNotePorts;
+    static const PluginParams kParams;
+    static const PluginState kState;
+    static const PluginGui kGui;
+    static const PluginTimerSupport kTimerSupport;
+
+    // The effect's edits (main thread, from its editor): queued as output events, and the host
+    // asked for a flush when it is not processing.
+    void parameterEdited(int32_t index, float value) override;
+    void editBegun(int32_t index) override;
+    void editEnded(int32_t index) override;
+    void queueEdit(const Edit& edit);
+
+    // Audio thread (or the flush's thread): the block's input events, and the queued edits out.
+    void readInputEvents(const InputEvents* in, bool timed);
+    void writeOutputEvents(const OutputEvents* out);
+    bool validParam(Id id) const;
+
+    Plugin plugin_;
+    const PluginIdentity& identity_;
+    vst2::EntryProc entry_;
+    const vst2::ParameterModel& model_;
+    const Host* host_;
+    const HostParams* hostParams_ = nullptr;
+    const HostTimerSupport* hostTimers_ = nullptr;
+
+    vst2::InProcessEffect effect_;
+    std::atomic<Stage> stage_{Stage::created};
+    std::unique_ptr<const float*[]> inputs_;
+    std::unique_ptr<float*[]> outputs_;
+    std::unique_ptr<float[]> stateValues_;
+    std::unique_ptr<unsigned char[]> stateBytes_;
+
+    EditQueue edits_{kEditQueueSize};
+    Edit heldEdit_{};        // an edit the host's output list refused, sent first next time
+    bool holdingEdit_ = false;
+    std::atomic<int64_t> droppedEdits_{0};
+
+    bool guiCreated_ = false;
+    void* guiParent_ = nullptr;
+    bool timerRegistered_ = false;
+    Id timerId_ = kInvalidId;
+};
+
+}  // namespace clap

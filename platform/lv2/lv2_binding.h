@@ -1,0 +1,112 @@
+// What the LV2 adaptor needs to present one VST 2 effect object as an LV2 plug-in and LV2 UI:
+// the effect's entry function, its parameter model, the identity the bundle is known by, and the
+// display values that travel from the DSP to the UI over output control ports. This layer knows
+// nothing of any particular plug-in; the plug-in fills these records in its own sources.
+//
+// Port layout of every plug-in this adaptor presents (indices as the description lists them):
+//   0 .. I-1            audio inputs                   (Identity::audioInputs)
+//   I .. I+O-1          audio outputs                  (Identity::audioOutputs)
+//   I+O                 atom input: MIDI events        (Identity::midiInputSymbol)
+//   I+O+1 .. +P         control inputs, one per parameter in index order, plain units
+//   then D              control outputs, the display values (DisplayPorts)
+//
+// Sections:
+//   1. Identity and PortNames
+//   2. DisplayPorts: values the panel shows that only the DSP knows
+//   3. PluginBinding and the port index arithmetic
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vst2/effect_host.h"
+
+namespace lv2 {
+
+// ---- 1. Identity ---------------------------------------------------------------------------------
+
+// A port's stable symbol (a C identifier) and the name hosts show.
+struct PortName {
+    const char* symbol;
+    const char* name;
+};
+
+// Everything that names the plug-in. Hosts store the URIs and the port symbols in their sessions:
+// once released, none of them may change. All texts are constant and outlive every instance.
+struct Identity {
+    const char* pluginUri;
+    const char* uiUri;
+    const char* name;          // doap:name
+    const char* vendor;        // doap:maker's foaf:name
+    const char* vendorUri;     // doap:maker's foaf:homepage (may be null)
+    const char* licenseUri;    // doap:license (may be null)
+    const char* pluginClass;   // an lv2: class local name beside lv2:Plugin, e.g. "PitchPlugin"
+    int32_t minorVersion;      // lv2:minorVersion (0: development) and lv2:microVersion
+    int32_t microVersion;
+    const char* dspBinary;     // file names inside the bundle
+    const char* uiBinary;
+    const char* descriptionFile;  // the .ttl that the manifest points to
+    int32_t numAudioInputs;
+    int32_t numAudioOutputs;
+    const PortName* audioInputs;   // numAudioInputs entries
+    const PortName* audioOutputs;  // numAudioOutputs entries
+    PortName midiInput;
+    int32_t uiWidth;   // the UI's fixed size in pixels
+    int32_t uiHeight;
+};
+
+// ---- 2. DisplayPorts -----------------------------------------------------------------------------
+
+// One control output port.
+struct DisplayPortInfo {
+    const char* symbol;
+    const char* name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    bool integer;
+};
+
+// Values that the plug-in's panel shows but only the processing instance knows (a meter, the
+// note being played). The DSP reads them from its effect after each block and writes them to
+// control output ports; the host hands the port values to the UI (possibly in another process),
+// and the UI posts them into the editor of its own effect object.
+class DisplayPorts {
+public:
+    virtual int32_t count() const = 0;
+    virtual const DisplayPortInfo& info(int32_t index) const = 0;
+    // Audio thread, real-time safe: the current values (count() of them) after a block.
+    virtual void read(vst2::AEffect* effect, float* values) const = 0;
+    // UI thread: the host delivered a new value of display port `index` (already finite).
+    virtual void show(vst2::AEffect* effect, int32_t index, float value) const = 0;
+    // UI thread, at each idle before the editor's own: `last` holds the latest value of every
+    // display port (the defaults until the host sent one), so that a panel that needs them
+    // again (it has just opened) can be given them.
+    virtual void idle(vst2::AEffect* effect, const float* last) const = 0;
+
+protected:
+    ~DisplayPorts() = default;
+};
+
+// ---- 3. PluginBinding ----------------------------------------------------------------------------
+
+struct PluginBinding {
+    vst2::EntryProc entry;
+    const vst2::ParameterModel* parameters;
+    const Identity* identity;
+    const DisplayPorts* display;  // may be null: no display ports
+
+    uint32_t firstOutput() const { return uint32_t(identity->numAudioInputs); }
+    uint32_t midiPort() const {
+        return uint32_t(identity->numAudioInputs + identity->numAudioOutputs);
+    }
+    uint32_t firstParameter() const { return midiPort() + 1; }
+    uint32_t firstDisplay() const { return firstParameter() + uint32_t(parameters->count()); }
+    uint32_t numDisplay() const { return display != nullptr ? uint32_t(display->count()) : 0u; }
+    uint32_t numPorts() const { return firstDisplay() + numDisplay(); }
+};
+
+// The plain value a host's control port value stands for: clamped to the parameter's range
+// (NaN to the minimum) and, for a stepped parameter, rounded to the nearest whole step.
+float clampPlain(const vst2::ParameterInfo& info, float value);
+
+}  // namespace lv2

@@ -1,0 +1,203 @@
+// Turtle text of the bundle: prefixes, the plug-in with its ports, the UI.
+#include "platform/lv2/lv2_ttl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace lv2 {
+namespace {
+
+const char* kPrefixes =
+    "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+    "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+    "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+// A Turtle string literal.
+std::string quoted(const char* text) {
+    std::string out = "\"";
+    for (const char* p = text != nullptr ? text : ""; *p != 0; ++p) {
+        switch (*p) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += *p;
+        }
+    }
+    return out + "\"";
+}
+
+// A number as a decimal literal (always with a point, so that it reads as a number and never
+// as an integer of another range).
+std::string number(float v) {
+    char text[64];
+    if (v == std::floor(v) && std::fabs(v) < 1e9f)
+        std::snprintf(text, sizeof text, "%.1f", double(v));
+    else
+        std::snprintf(text, sizeof text, "%.9g", double(v));
+    if (std::strchr(text, '.') == nullptr && std::strchr(text, 'e') == nullptr)
+        std::strncat(text, ".0", sizeof text - std::strlen(text) - 1);
+    return text;
+}
+
+std::string unitOf(const char* unit) {
+    if (unit == nullptr) return "";
+    if (std::strcmp(unit, "%") == 0) return "units:pc";
+    if (std::strcmp(unit, "Hz") == 0) return "units:hz";
+    return "";
+}
+
+std::string uri(const char* u) { return std::string("<") + u + ">"; }
+
+void audioPort(std::string& out, uint32_t index, const PortName& port, bool input) {
+    out += "    [\n        a lv2:AudioPort , ";
+    out += input ? "lv2:InputPort" : "lv2:OutputPort";
+    out += " ;\n        lv2:index " + std::to_string(index) + " ;\n";
+    out += "        lv2:symbol " + quoted(port.symbol) + " ;\n";
+    out += "        lv2:name " + quoted(port.name) + " ;\n    ]";
+}
+
+void controlPort(std::string& out, uint32_t index, const vst2::ParameterInfo& p) {
+    out += "    [\n        a lv2:ControlPort , lv2:InputPort ;\n";
+    out += "        lv2:index " + std::to_string(index) + " ;\n";
+    out += "        lv2:symbol " + quoted(p.symbol) + " ;\n";
+    out += "        lv2:name " + quoted(p.name) + " ;\n";
+    out += "        lv2:default " + number(p.defaultValue) + " ;\n";
+    out += "        lv2:minimum " + number(p.minimum) + " ;\n";
+    out += "        lv2:maximum " + number(p.maximum) + " ;\n";
+    std::string props;
+    if (p.steps > 0 || p.toggle) props = "lv2:integer";
+    if (p.toggle) props += " , lv2:toggled";
+    else if (p.choices != nullptr) props += " , lv2:enumeration";
+    if (!props.empty()) out += "        lv2:portProperty " + props + " ;\n";
+    const std::string unit = unitOf(p.unit);
+    if (!unit.empty()) out += "        units:unit " + unit + " ;\n";
+    if (p.choices != nullptr && !p.toggle) {
+        const int32_t n = p.steps + 1;
+        for (int32_t k = 0; k < n; ++k) {
+            out += k == 0 ? "        lv2:scalePoint [ " : "        ] , [ ";
+            out += "rdfs:label " + quoted(p.choices[k]) + " ; rdf:value " +
+                   number(p.minimum + float(k)) + " ;\n";
+        }
+        out += "        ] ;\n";
+    }
+    out += "    ]";
+}
+
+void displayPort(std::string& out, uint32_t index, const DisplayPortInfo& p) {
+    out += "    [\n        a lv2:ControlPort , lv2:OutputPort ;\n";
+    out += "        lv2:index " + std::to_string(index) + " ;\n";
+    out += "        lv2:symbol " + quoted(p.symbol) + " ;\n";
+    out += "        lv2:name " + quoted(p.name) + " ;\n";
+    out += "        lv2:default " + number(p.defaultValue) + " ;\n";
+    out += "        lv2:minimum " + number(p.minimum) + " ;\n";
+    out += "        lv2:maximum " + number(p.maximum) + " ;\n";
+    if (p.integer) out += "        lv2:portProperty lv2:integer ;\n";
+    out += "    ]";
+}
+
+}  // namespace
+
+std::string manifestTtl(const PluginBinding& b) {
+    const Identity& id = *b.identity;
+    std::string out = kPrefixes;
+    out += uri(id.pluginUri) + "\n    a lv2:Plugin ;\n";
+    out += "    lv2:binary " + uri(id.dspBinary) + " ;\n";
+    out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n\n";
+    out += uri(id.uiUri) + "\n    a ui:X11UI ;\n";
+    out += "    ui:binary " + uri(id.uiBinary) + " ;\n";
+    out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n";
+    return out;
+}
+
+std::string pluginTtl(const PluginBinding& b) {
+    const Identity& id = *b.identity;
+    std::string out = kPrefixes;
+    out += uri(id.pluginUri) + "\n    a lv2:Plugin , doap:Project";
+    if (id.pluginClass != nullptr && id.pluginClass[0] != 0)
+        out += std::string(" , lv2:") + id.pluginClass;
+    out += " ;\n    doap:name " + quoted(id.name) + " ;\n";
+    out += "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name " + quoted(id.vendor);
+    if (id.vendorUri != nullptr) out += " ;\n        foaf:homepage " + uri(id.vendorUri);
+    out += " ;\n    ] ;\n";
+    if (id.licenseUri != nullptr) out += "    doap:license " + uri(id.licenseUri) + " ;\n";
+    out += "    lv2:minorVersion " + std::to_string(id.minorVersion) + " ;\n";
+    out += "    lv2:microVersion " + std::to_string(id.microVersion) + " ;\n";
+    out += "    lv2:requiredFeature urid:map ;\n";
+    out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
+    out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
+    out += "    ui:ui " + uri(id.uiUri) + " ;\n";
+    out += "    lv2:port\n";
+    uint32_t index = 0;
+    for (int32_t i = 0; i < id.numAudioInputs; ++i, ++index) {
+        audioPort(out, index, id.audioInputs[i], true);
+        out += " ,\n";
+    }
+    for (int32_t i = 0; i < id.numAudioOutputs; ++i, ++index) {
+        audioPort(out, index, id.audioOutputs[i], false);
+        out += " ,\n";
+    }
+    out += "    [\n        a atom:AtomPort , lv2:InputPort ;\n";
+    out += "        atom:bufferType atom:Sequence ;\n";
+    out += "        atom:supports midi:MidiEvent ;\n";
+    out += "        lv2:designation lv2:control ;\n";
+    out += "        lv2:index " + std::to_string(index++) + " ;\n";
+    out += "        lv2:symbol " + quoted(id.midiInput.symbol) + " ;\n";
+    out += "        lv2:name " + quoted(id.midiInput.name) + " ;\n    ]";
+    for (int32_t i = 0; i < b.parameters->count(); ++i, ++index) {
+        out += " ,\n";
+        controlPort(out, index, b.parameters->info(i));
+    }
+    for (uint32_t i = 0; i < b.numDisplay(); ++i, ++index) {
+        out += " ,\n";
+        displayPort(out, index, b.display->info(int32_t(i)));
+    }
+    out += " .\n\n";
+
+    out += uri(id.uiUri) + "\n    a ui:X11UI ;\n";
+    out += "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n";
+    out += "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , ui:fixedSize ;\n";
+    out += "    lv2:extensionData ui:idleInterface";
+    // The display outputs are what the UI is for: ask hosts to send every change of them.
+    for (uint32_t i = 0; i < b.numDisplay(); ++i) {
+        out += i == 0 ? " ;\n    ui:portNotification [\n" : " , [\n";
+        out += "        ui:plugin " + uri(id.pluginUri) + " ;\n";
+        out += "        lv2:symbol " + quoted(b.display->info(int32_t(i)).symbol) + " ;\n";
+        out += "        ui:protocol ui:floatProtocol ;\n    ]";
+    }
+    out += " .\n";
+    return out;
+}
+
+bool writeBundleDescription(const PluginBinding& b, const std::string& dir, std::string& error) {
+    const std::pair<std::string, std::string> files[] = {
+        {dir + "/manifest.ttl", manifestTtl(b)},
+        {dir + "/" + b.identity->descriptionFile, pluginTtl(b)},
+    };
+    for (const auto& f : files) {
+        const std::string temp = f.first + ".part";
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << f.second;
+        out.close();
+        if (!out || std::rename(temp.c_str(), f.first.c_str()) != 0) {
+            std::remove(temp.c_str());
+            error = "cannot write " + f.first;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace lv2

@@ -1,0 +1,427 @@
+#include "platform/vst3/effect_component.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/vst3/editor_view.h"
+#include "platform/vst3/param_state.h"
+#include "platform/vst3/text16.h"
+
+namespace vst3 {
+
+namespace {
+
+// The largest parameter count whose state record fits the fixed buffers below.
+constexpr int32_t kMaxStateParams = 1024;
+
+double clamp01(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
+
+// Reads up to `size` bytes, as many read calls as the stream needs; the count read.
+size_t readAll(IBStream* stream, uint8_t* out, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        int32_t got = 0;
+        const auto want = static_cast<int32_t>(size - done);
+        if (stream->read(out + done, want, &got) != kResultOk || got <= 0 || got > want) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+EffectComponent::EffectComponent(const PluginDescription& description)
+    : description_(description),
+      model_(*description.parameters),
+      midiMap_(description.midiControllers, description.midiControllerCount) {}
+
+EffectComponent::~EffectComponent() {
+    effect_.close();
+    setComponentHandler(nullptr);
+}
+
+// ---- 1. FUnknown, IPluginBase --------------------------------------------------------------------
+
+tresult EffectComponent::queryInterface(const char* id, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    *obj = nullptr;
+    if (sameUid(id, iid::FUnknown) || sameUid(id, iid::IPluginBase) ||
+        sameUid(id, iid::IComponent)) {
+        *obj = static_cast<IComponent*>(this);
+    } else if (sameUid(id, iid::IAudioProcessor)) {
+        *obj = static_cast<IAudioProcessor*>(this);
+    } else if (sameUid(id, iid::IEditController)) {
+        *obj = static_cast<IEditController*>(this);
+    } else if (sameUid(id, iid::IMidiMapping)) {
+        *obj = static_cast<IMidiMapping*>(this);
+    } else {
+        return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+}
+
+uint32_t EffectComponent::addRef() { return ++refs_; }
+
+uint32_t EffectComponent::release() {
+    const uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+tresult EffectComponent::initialize(FUnknown*) {
+    if (initCount_ > 0) {
+        ++initCount_;
+        return kResultOk;
+    }
+    if (description_.entry == nullptr || description_.parameters == nullptr) return kResultFalse;
+    if (!effect_.open(description_.entry, this, sampleRate_, maxBlock_)) return kResultFalse;
+    if (effect_.numParams() != model_.count() || model_.count() > kMaxStateParams) {
+        effect_.close();
+        return kResultFalse;
+    }
+    initCount_ = 1;
+    return kResultOk;
+}
+
+tresult EffectComponent::terminate() {
+    if (initCount_ == 0) return kResultFalse;
+    if (--initCount_ == 0) {
+        effect_.close();
+        setComponentHandler(nullptr);  // the host's handler is not ours to keep past terminate
+    }
+    return kResultOk;
+}
+
+// ---- 2. IComponent -------------------------------------------------------------------------------
+
+tresult EffectComponent::getControllerClassId(char*) { return kResultFalse; }
+
+tresult EffectComponent::setIoMode(int32_t) { return kResultOk; }
+
+int32_t EffectComponent::getBusCount(int32_t type, int32_t dir) {
+    if (type == kAudio && (dir == kInput || dir == kOutput)) return 1;
+    if (type == kEvent && dir == kInput) return 1;
+    return 0;
+}
+
+tresult EffectComponent::getBusInfo(int32_t type, int32_t dir, int32_t index, BusInfo& bus) {
+    if (index != 0 || getBusCount(type, dir) == 0) return kInvalidArgument;
+    std::memset(&bus, 0, sizeof bus);
+    bus.mediaType = type;
+    bus.direction = dir;
+    bus.busType = kMain;
+    bus.flags = kDefaultActive;
+    if (type == kAudio) {
+        bus.channelCount = 2;
+        toText16(bus.name, 128, dir == kInput ? "Input" : "Output");
+    } else {
+        bus.channelCount = MidiControllerMap::kChannels;
+        toText16(bus.name, 128, "MIDI In");
+    }
+    return kResultOk;
+}
+
+tresult EffectComponent::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
+
+tresult EffectComponent::activateBus(int32_t type, int32_t dir, int32_t index, TBool) {
+    return index == 0 && getBusCount(type, dir) > 0 ? kResultOk : kInvalidArgument;
+}
+
+tresult EffectComponent::setActive(TBool state) {
+    if (!effect_.isOpen()) return kNotInitialized;
+    effect_.setActive(state != 0);
+    return kResultOk;
+}
+
+tresult EffectComponent::setState(IBStream* state) {
+    if (state == nullptr) return kInvalidArgument;
+    if (!effect_.isOpen()) return kNotInitialized;
+    const int32_t count = model_.count();
+    uint8_t record[stateSize(kMaxStateParams)];
+    const size_t size = readAll(state, record, stateSize(count));
+    float values[kMaxStateParams];
+    if (decodeState(record, size, count, values) != StateError::kOk) return kResultFalse;
+    for (int32_t i = 0; i < count; ++i) effect_.setParameter(i, values[i]);
+    return kResultOk;
+}
+
+tresult EffectComponent::getState(IBStream* state) {
+    if (state == nullptr) return kInvalidArgument;
+    if (!effect_.isOpen()) return kNotInitialized;
+    const int32_t count = model_.count();
+    float values[kMaxStateParams];
+    for (int32_t i = 0; i < count; ++i) values[i] = effect_.getParameter(i);
+    uint8_t record[stateSize(kMaxStateParams)];
+    encodeState(values, count, record);
+    const auto size = static_cast<int32_t>(stateSize(count));
+    int32_t written = 0;
+    if (state->write(record, size, &written) != kResultOk || written != size) return kResultFalse;
+    return kResultOk;
+}
+
+// ---- 3. IAudioProcessor --------------------------------------------------------------------------
+
+tresult EffectComponent::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
+                                            SpeakerArrangement* outputs, int32_t numOuts) {
+    if (numIns == 1 && numOuts == 1 && inputs != nullptr && outputs != nullptr &&
+        inputs[0] == kArrStereo && outputs[0] == kArrStereo) {
+        return kResultOk;
+    }
+    return kResultFalse;
+}
+
+tresult EffectComponent::getBusArrangement(int32_t dir, int32_t index, SpeakerArrangement& arr) {
+    if (index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
+    arr = kArrStereo;
+    return kResultOk;
+}
+
+tresult EffectComponent::canProcessSampleSize(int32_t size) {
+    return size == kSample32 ? kResultTrue : kResultFalse;
+}
+
+uint32_t EffectComponent::getLatencySamples() {
+    const vst2::AEffect* e = effect_.effect();
+    return e != nullptr && e->initialDelay > 0 ? static_cast<uint32_t>(e->initialDelay) : 0;
+}
+
+tresult EffectComponent::setupProcessing(ProcessSetup& setup) {
+    if (setup.symbolicSampleSize != kSample32) return kResultFalse;
+    if (!(std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0) ||
+        setup.maxSamplesPerBlock < 1) {
+        return kInvalidArgument;
+    }
+    sampleRate_ = static_cast<float>(setup.sampleRate);
+    maxBlock_ = setup.maxSamplesPerBlock < kMaxEffectBlock ? setup.maxSamplesPerBlock : kMaxEffectBlock;
+    if (effect_.isOpen()) {
+        const bool wasActive = effect_.active();
+        if (wasActive) effect_.setActive(false);
+        effect_.setSampleRate(sampleRate_);
+        effect_.setMaxBlockFrames(maxBlock_);
+        if (wasActive) effect_.setActive(true);
+    }
+    return kResultOk;
+}
+
+tresult EffectComponent::setProcessing(TBool) { return effect_.isOpen() ? kResultOk : kNotInitialized; }
+
+tresult EffectComponent::process(ProcessData& data) {
+    if (!effect_.isOpen()) return kNotInitialized;
+    if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
+    const int32_t frames = data.numSamples > 0 ? data.numSamples : 0;
+    const int32_t count = model_.count();
+
+    if (IParameterChanges* changes = data.inputParameterChanges) {
+        const int32_t queues = changes->getParameterCount();
+        for (int32_t q = 0; q < queues; ++q) {
+            IParamValueQueue* queue = changes->getParameterData(q);
+            if (queue == nullptr) continue;
+            const ParamID id = queue->getParameterId();
+            const bool own = id < static_cast<ParamID>(count);
+            if (!own && !midiMap_.isMapped(id)) continue;
+            const int32_t points = queue->getPointCount();
+            for (int32_t p = 0; p < points; ++p) {
+                int32_t offset = 0;
+                ParamValue value = 0.0;
+                if (queue->getPoint(p, offset, value) != kResultOk || !std::isfinite(value)) continue;
+                if (own) {
+                    effect_.queueParameter(offset, static_cast<int32_t>(id),
+                                           static_cast<float>(clamp01(value)));
+                } else {
+                    uint8_t status, d1, d2;
+                    if (midiMap_.message(id, value, status, d1, d2))
+                        effect_.queueMidi(offset, status, d1, d2);
+                }
+            }
+        }
+    }
+
+    if (IEventList* events = data.inputEvents) {
+        const int32_t n = events->getEventCount();
+        for (int32_t i = 0; i < n; ++i) {
+            Event e;
+            std::memset(&e, 0, sizeof e);
+            if (events->getEvent(i, e) != kResultOk || e.busIndex != 0) continue;
+            if (e.type == kNoteOnEvent || e.type == kNoteOffEvent) {
+                const bool on = e.type == kNoteOnEvent;
+                const int16_t channel = on ? e.noteOn.channel : e.noteOff.channel;
+                const int16_t pitch = on ? e.noteOn.pitch : e.noteOff.pitch;
+                const float velocity = on ? e.noteOn.velocity : e.noteOff.velocity;
+                if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127) continue;
+                const double v = std::isfinite(velocity) ? clamp01(velocity) : 0.0;
+                auto byte = static_cast<uint8_t>(std::floor(v * 127.0 + 0.5));
+                if (on && v > 0.0 && byte == 0) byte = 1;  // a sounding note stays a note-on
+                effect_.queueMidi(e.sampleOffset, static_cast<uint8_t>((on ? 0x90 : 0x80) | channel),
+                                  static_cast<uint8_t>(pitch), byte);
+            }
+        }
+    }
+
+    // The effect's two channels from the first bus on each side; missing ones are null.
+    float* in[2] = {nullptr, nullptr};
+    float* out[2] = {nullptr, nullptr};
+    if (data.numInputs > 0 && data.inputs != nullptr && data.inputs[0].channelBuffers32 != nullptr) {
+        for (int32_t c = 0; c < 2 && c < data.inputs[0].numChannels; ++c)
+            in[c] = data.inputs[0].channelBuffers32[c];
+    }
+    if (data.numOutputs > 0 && data.outputs != nullptr) {
+        AudioBusBuffers& bus = data.outputs[0];
+        if (bus.channelBuffers32 != nullptr) {
+            for (int32_t c = 0; c < 2 && c < bus.numChannels; ++c) out[c] = bus.channelBuffers32[c];
+        }
+        bus.silenceFlags = 0;
+    }
+    effect_.process(in, out, frames);
+    return kResultOk;
+}
+
+uint32_t EffectComponent::getTailSamples() { return 0; }
+
+// ---- 4. IEditController --------------------------------------------------------------------------
+
+bool EffectComponent::validParam(ParamID id) const {
+    return id < static_cast<ParamID>(model_.count());
+}
+
+tresult EffectComponent::setComponentState(IBStream* state) {
+    return state != nullptr ? kResultOk : kInvalidArgument;
+}
+
+int32_t EffectComponent::getParameterCount() { return model_.count() + midiMap_.idCount(); }
+
+tresult EffectComponent::getParameterInfo(int32_t index, ParameterInfo& info) {
+    if (index < 0 || index >= getParameterCount()) return kInvalidArgument;
+    std::memset(&info, 0, sizeof info);
+    if (index < model_.count()) {
+        const vst2::ParameterInfo& row = model_.info(index);
+        info.id = static_cast<ParamID>(index);
+        toText16(info.title, 128, row.name);
+        toText16(info.shortTitle, 128, row.name);
+        toText16(info.units, 128, row.unit);
+        info.stepCount = row.steps;
+        info.defaultNormalizedValue = model_.toNormalized(index, row.defaultValue);
+        info.flags = ParameterInfo::kCanAutomate |
+                     (row.choices != nullptr ? ParameterInfo::kIsList : 0);
+        return kResultOk;
+    }
+    const ParamID id = midiMap_.idAt(index - model_.count());
+    const int16_t controller = midiMap_.controllerOf(id);
+    char title[64];
+    if (controller == kCtrlProgramChange) {
+        std::snprintf(title, sizeof title, "MIDI program ch %d", midiMap_.channelOf(id) + 1);
+    } else {
+        std::snprintf(title, sizeof title, "MIDI CC %d ch %d", controller, midiMap_.channelOf(id) + 1);
+    }
+    info.id = id;
+    toText16(info.title, 128, title);
+    toText16(info.shortTitle, 128, title);
+    info.stepCount = 127;
+    info.flags = ParameterInfo::kIsHidden;
+    return kResultOk;
+}
+
+tresult EffectComponent::getParamStringByValue(ParamID id, ParamValue value, TChar* string) {
+    if (string == nullptr) return kInvalidArgument;
+    string[0] = 0;
+    if (!std::isfinite(value)) return kInvalidArgument;
+    char text[128];
+    if (validParam(id)) {
+        if (!model_.format(static_cast<int32_t>(id), static_cast<float>(clamp01(value)), text,
+                           sizeof text)) {
+            return kResultFalse;
+        }
+    } else if (midiMap_.isMapped(id)) {
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(std::floor(clamp01(value) * 127.0 + 0.5)));
+    } else {
+        return kInvalidArgument;
+    }
+    toText16(string, 128, text);
+    return kResultOk;
+}
+
+tresult EffectComponent::getParamValueByString(ParamID id, TChar* string, ParamValue& value) {
+    if (!validParam(id) || string == nullptr) return kInvalidArgument;
+    char text[128];
+    fromText16(text, sizeof text, string, 128);
+    float normalized = 0.0f;
+    if (!model_.parse(static_cast<int32_t>(id), text, normalized)) return kResultFalse;
+    value = normalized;
+    return kResultOk;
+}
+
+ParamValue EffectComponent::normalizedParamToPlain(ParamID id, ParamValue value) {
+    if (!validParam(id)) return midiMap_.isMapped(id) && std::isfinite(value) ? clamp01(value) * 127.0 : 0.0;
+    return model_.toPlain(static_cast<int32_t>(id), static_cast<float>(value));
+}
+
+ParamValue EffectComponent::plainParamToNormalized(ParamID id, ParamValue plain) {
+    if (!validParam(id)) return midiMap_.isMapped(id) && std::isfinite(plain) ? clamp01(plain / 127.0) : 0.0;
+    return model_.toNormalized(static_cast<int32_t>(id), static_cast<float>(plain));
+}
+
+ParamValue EffectComponent::getParamNormalized(ParamID id) {
+    return validParam(id) ? effect_.getParameter(static_cast<int32_t>(id)) : 0.0;
+}
+
+tresult EffectComponent::setParamNormalized(ParamID id, ParamValue value) {
+    if (midiMap_.isMapped(id)) return kResultOk;  // MIDI reaches the effect through process
+    if (!validParam(id) || !std::isfinite(value)) return kInvalidArgument;
+    effect_.setParameter(static_cast<int32_t>(id), static_cast<float>(clamp01(value)));
+    return kResultOk;
+}
+
+tresult EffectComponent::setComponentHandler(IComponentHandler* handler) {
+    if (handler == handler_) return kResultOk;
+    if (handler != nullptr) handler->addRef();
+    if (handler_ != nullptr) handler_->release();
+    handler_ = handler;
+    return kResultOk;
+}
+
+IPlugView* EffectComponent::createView(FIDString name) {
+    if (name == nullptr || std::strcmp(name, kEditorViewName) != 0 || !effect_.isOpen()) return nullptr;
+    int width = 0, height = 0;
+    if (!effect_.editorSize(width, height)) return nullptr;
+    return new EditorView(*this);
+}
+
+// ---- 5. IMidiMapping, and edits to the host ------------------------------------------------------
+
+tresult EffectComponent::getMidiControllerAssignment(int32_t busIndex, int16_t channel,
+                                                     CtrlNumber controller, ParamID& id) {
+    if (busIndex != 0) return kResultFalse;
+    return midiMap_.assignment(channel, controller, id) ? kResultTrue : kResultFalse;
+}
+
+// The editor's edits arrive on the GUI thread. A change without an open gesture (a key press
+// on the panel, say) is sent as a gesture of its own, so that hosts see whole edits.
+void EffectComponent::parameterEdited(int32_t index, float value) {
+    if (handler_ == nullptr || index < 0 || index >= model_.count()) return;
+    const auto id = static_cast<ParamID>(index);
+    const bool open = index < kMaxGestures && gesture_[index];
+    if (!open) handler_->beginEdit(id);
+    handler_->performEdit(id, value);
+    if (!open) handler_->endEdit(id);
+}
+
+void EffectComponent::editBegun(int32_t index) {
+    if (handler_ == nullptr || index < 0 || index >= model_.count()) return;
+    if (index < kMaxGestures) {
+        if (gesture_[index]) return;
+        gesture_[index] = true;
+    }
+    handler_->beginEdit(static_cast<ParamID>(index));
+}
+
+void EffectComponent::editEnded(int32_t index) {
+    if (handler_ == nullptr || index < 0 || index >= model_.count()) return;
+    if (index < kMaxGestures) {
+        if (!gesture_[index]) return;
+        gesture_[index] = false;
+    }
+    handler_->endEdit(static_cast<ParamID>(index));
+}
+
+}  // namespace vst3

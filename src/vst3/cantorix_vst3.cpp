@@ -1,0 +1,50 @@
+// The VST 3 module of Cantorix: its identity in the format and the module's exported entry
+// points. The plug-in object is the one every binary creates (createCantorixEffect), hosted
+// in-process by the generic VST 3 layer.
+#include "format_params.h"
+#include "platform/vst3/vst3_module.h"
+#include "plugin_factory.h"
+#include "src/vst3/cantorix_vst3_identity.h"
+
+#ifdef _WIN32
+#define CANTORIX_VST3_EXPORT extern "C" __declspec(dllexport)
+#else
+#define CANTORIX_VST3_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+// The MIDI controllers a VST 3 host hands over only through the MIDI mapping: the modulation
+// wheel (Ratio), control change 126 (forget the MIDI note) and program change (scale slot).
+constexpr int16_t kMappedControllers[] = {vst3::kCtrlModWheel, 126, vst3::kCtrlProgramChange};
+
+const vst3::PluginDescription& description() {
+    static const vst3::PluginDescription d{
+        cantorixVst3Identity(),
+        &createCantorixEffect,
+        &cantorixParameters(),
+        kMappedControllers,
+        static_cast<int32_t>(sizeof kMappedControllers / sizeof kMappedControllers[0]),
+    };
+    return d;
+}
+
+}  // namespace
+
+// Host thread that loads the module, any number of times: the module's one factory, with a
+// reference for the caller.
+CANTORIX_VST3_EXPORT vst3::IPluginFactory* GetPluginFactory() {
+    vst3::IPluginFactory* factory = vst3::pluginFactory(description());
+    factory->addRef();
+    return factory;
+}
+
+#ifdef _WIN32
+// Host thread, after LoadLibrary / before FreeLibrary. Nothing to set up or tear down.
+CANTORIX_VST3_EXPORT bool InitDll() { return true; }
+CANTORIX_VST3_EXPORT bool ExitDll() { return true; }
+#else
+// Host thread, after dlopen / before dlclose. Nothing to set up or tear down.
+CANTORIX_VST3_EXPORT bool ModuleEntry(void*) { return true; }
+CANTORIX_VST3_EXPORT bool ModuleExit() { return true; }
+#endif

@@ -1,0 +1,94 @@
+// Test host for Cantorix.lv2: loads the bundle with lilv as a host does, maps URIDs, builds
+// MIDI atom sequences, and runs instances through the plug-in's LV2 entry points only.
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The URID map every test instance gets (one per process; any thread in these tests).
+class UridMap {
+public:
+    static UridMap& get();
+    LV2_URID map(const char* uri);
+    const char* unmap(LV2_URID urid) const;
+    LV2_URID_Map* feature() { return &map_; }
+    LV2_URID_Unmap* unmapFeature() { return &unmap_; }
+
+private:
+    UridMap();
+    std::vector<std::string> uris_;
+    LV2_URID_Map map_;
+    LV2_URID_Unmap unmap_;
+};
+
+// The world with only our bundle loaded (from CANTORIX_LV2_BUNDLE).
+class Lv2World {
+public:
+    static Lv2World& get();
+    LilvWorld* world() const { return world_; }
+    const LilvPlugin* plugin() const { return plugin_; }
+    LilvNode* uri(const char* text) const { return lilv_new_uri(world_, text); }
+
+private:
+    Lv2World();
+    LilvWorld* world_ = nullptr;
+    const LilvPlugin* plugin_ = nullptr;
+};
+
+// One timed MIDI message of up to three bytes.
+struct TimedMidi {
+    int64_t frame;
+    std::vector<uint8_t> bytes;
+};
+
+// An atom sequence buffer as a host fills the MIDI input port. `raw` gives tests the bytes.
+class AtomSequence {
+public:
+    explicit AtomSequence(size_t capacity = 8192);
+    void clear();  // an empty sequence of frame time
+    void add(int64_t frame, LV2_URID type, const void* body, uint32_t size);
+    void addMidi(const TimedMidi& m);
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(buffer_.data()); }
+    std::vector<uint64_t>& raw() { return buffer_; }
+
+private:
+    std::vector<uint64_t> buffer_;  // 8-byte aligned
+};
+
+// One instance of the plug-in with every port connected: audio buffers, the MIDI sequence, a
+// float per control port (plain values, preset to the port defaults), the display outputs.
+class Lv2Instance {
+public:
+    explicit Lv2Instance(double rate = 44100.0, int32_t maxBlock = 4096);
+    ~Lv2Instance();
+    Lv2Instance(const Lv2Instance&) = delete;
+    Lv2Instance& operator=(const Lv2Instance&) = delete;
+    bool ok() const { return instance_ != nullptr; }
+    LilvInstance* instance() const { return instance_; }
+
+    // The control port with this symbol (input or output), or -1.
+    int32_t port(const char* symbol) const;
+    float& control(const char* symbol);
+    float& control(uint32_t port) { return controls_[port]; }
+    AtomSequence& midi() { return midi_; }
+    uint32_t numPorts() const { return numPorts_; }
+
+    // Runs `input` (mono, to both inputs) in blocks; MIDI events (frames from the start) go
+    // into the block they fall in. Returns the left output and checks that right equals left.
+    std::vector<float> render(const std::vector<float>& input, int block,
+                              const std::vector<TimedMidi>& events = {});
+    void run(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
+
+private:
+    LilvInstance* instance_ = nullptr;
+    uint32_t numPorts_ = 0;
+    std::vector<float> controls_;
+    AtomSequence midi_;
+    int32_t audio_[4] = {-1, -1, -1, -1};  // in_l in_r out_l out_r
+    int32_t midiPort_ = -1;
+};
