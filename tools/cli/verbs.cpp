@@ -44,7 +44,7 @@ const char* const kDemoHelp =
 const char* const kValidateHelp =
     "  validate          the validation battery on the plug-in binary (validate --help)\n"
     "      --strictness 1..10, --seed N, --test NAME\n";
-// The edit verb itself lives apart (tools/edit_verb.cpp); its help is kept with the others.
+// The edit verb itself lives apart (edit_verb.cpp); its help is kept with the others.
 const char* const kEditHelp =
     "  edit              open the plug-in's editor in a window of its own (X11)\n"
     "      --input FILE       play an audio file through the plug-in in a loop, in real\n"
