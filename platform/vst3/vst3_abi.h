@@ -109,14 +109,13 @@ constexpr Uid IEditController = makeUid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x97
 constexpr Uid IComponentHandler = makeUid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 constexpr Uid IMidiMapping = makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 constexpr Uid IBStream = makeUid(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
-constexpr Uid IParameterChanges = makeUid(0xA4779663, 0x0BB64A34, 0xB3AC24A6, 0x5B4EE3A4);
+constexpr Uid IParameterChanges = makeUid(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
 constexpr Uid IParamValueQueue = makeUid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 constexpr Uid IEventList = makeUid(0x3A2C4214, 0x346349FE, 0xB2C4F397, 0xB9695A44);
 constexpr Uid IPlugView = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 constexpr Uid IPlugFrame = makeUid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 constexpr Uid IRunLoop = makeUid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
-constexpr Uid ITimerHandler = makeUid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
-constexpr Uid IEventHandler = makeUid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+constexpr Uid ITimerHandler = makeUid(0x10BDD94F, 0x41424774, 0x4C33064C, 0x09C17517);
 }  // namespace iid
 
 // ---- 3. FUnknown and the factory -----------------------------------------------------------------
@@ -532,6 +531,8 @@ public:
 using FileDescriptor = int;
 using TimerInterval = uint64_t;  // milliseconds
 
+// A file-descriptor handler of the run loop; declared for the run loop's table only (the modules
+// here register none, so its identifier is not needed).
 class IEventHandler : public FUnknown {
 public:
     virtual void VST3_CALL onFDIsSet(FileDescriptor fd) = 0;

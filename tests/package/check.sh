@@ -5,7 +5,7 @@
 # line per check; everything happens in a temporary folder (a home, a prefix, extracted packages).
 #   user install     ./run install into a temporary home: every file where hosts look (VST 2,
 #                    LV2, VST 3, CLAP), the ~/.lxvst link, the installed cantorix loads the
-#                    installed plug-in
+#                    installed plug-in, lilv finds the LV2 bundle on its default path
 #   reinstall        in place: files of the older install that the new one has not are removed;
 #                    a manifest line outside the home is left alone
 #   uninstall        exactly the listed files go; other plug-ins, a tampered line outside the
@@ -73,10 +73,16 @@ user_install() {
   no_windows_module "$H" || return 1
   [ "$(readlink "$H/.lxvst/Cantorix.so")" = "$H/.vst/Cantorix.so" ] || fail "no link in ~/.lxvst"
   [ -x "$H/.local/bin/cantorix" ] && [ ! -x "$H/.vst/Cantorix.so" ] || fail "modes"
-  zcat "$H/.local/share/man/man1/cantorix.1.gz" | grep -q '^\.TH CANTORIX' || fail "man page"
+  grep -q '^\.TH CANTORIX' <<<"$(zcat "$H/.local/share/man/man1/cantorix.1.gz")" || fail "man page"
   local info
   info=$(cd "$T" && "$H/.local/bin/cantorix" info) || fail "installed cantorix info failed"
   grep -q "^Plug-in .*/\.vst/Cantorix.so" <<<"$info" || fail "did not load ~/.vst/Cantorix.so"
+  # An LV2 host finds the bundle in ~/.lv2 without any setting (lilv's default path).
+  local uri found
+  uri=$(grep -B1 'a lv2:Plugin' "$H/.lv2/Cantorix.lv2/manifest.ttl" | head -1 | tr -d '<> ')
+  found=$(HOME=$H env -u LV2_PATH lv2info "$uri" 2>&1)
+  grep -q "Bundle: *file://$H/\.lv2/Cantorix\.lv2/" <<<"$found" ||
+    fail "lilv does not find $uri in ~/.lv2"
 }
 
 reinstall() {
@@ -121,7 +127,7 @@ prefix_install() {
   run_verb "$H" install --prefix "$p" || fail "./run install --prefix failed"
   for f in "${SYSTEM_FILES[@]}"; do expect_file "$p/$f" || return 1; done
   expect_gone "$p/.vst" && expect_gone "$p/lib/lxvst" && no_windows_module "$p" || return 1
-  (cd "$T" && "$p/bin/cantorix" info) | grep -q "^Plug-in .*/lib/vst/Cantorix.so" ||
+  grep -q "^Plug-in .*/lib/vst/Cantorix.so" <<<"$(cd "$T" && "$p/bin/cantorix" info)" ||
     fail "the prefix's cantorix did not load its plug-in"
   run_verb "$H" uninstall --prefix "$p" || fail "uninstall --prefix failed"
   [ -z "$(find "$p" -type f -o -type l)" ] || fail "left: $(find "$p" -type f -o -type l)"
@@ -134,7 +140,7 @@ deb_contents() {
   for f in "${SYSTEM_FILES[@]}"; do
     grep -qx "\./usr/$f" <<<"$list" || fail "not in the package: /usr/$f" || return 1
   done
-  ! grep -v '^\./usr/' <<<"$list" | grep -qv '^\./$' || fail "files outside /usr"
+  [ -z "$(grep -v -e '^\./usr/' -e '^\./$' <<<"$list")" ] || fail "files outside /usr"
   ! grep -q -- '-win/' <<<"$list" || fail "a Windows module in the Debian package"
   [ "$(dpkg-deb -f "$DEB" Package)" = cantorix ] || fail "Package"
   [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "Version"
@@ -145,7 +151,7 @@ deb_contents() {
   for f in libc6 libstdc++6 libx11-6 libsndfile1 libsamplerate0; do
     grep -q "\b$f\b" <<<"$deps" || fail "Depends lacks $f: $deps" || return 1
   done
-  dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/cantorix/copyright | grep -q 'MIT' ||
+  grep -q 'MIT' <<<"$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/cantorix/copyright)" ||
     fail "the copyright file does not name the MIT licence"
 }
 
@@ -178,17 +184,17 @@ zip_contents() {
       LICENSE.txt Cantorix.clap Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3; do
     grep -qx "$top/$f" <<<"$list" || fail "not in the zip: $f" || return 1
   done
-  ! grep -v "^$top/" <<<"$list" | grep -q . || fail "files outside $top/"
+  [ -z "$(grep -v "^$top/" <<<"$list")" ] || fail "files outside $top/"
   mkdir -p "$T/zip" && (cd "$T/zip" && cmake -E tar xf "$ZIP") || fail "unpacking"
   local d=$T/zip/$top
   for f in Cantorix.dll:pei-i386 cantorix-validate.exe:pei-i386 Cantorix64.dll:pei-x86-64 \
       cantorix-validate64.exe:pei-x86-64 Cantorix.clap:pei-x86-64 \
       Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3:pei-x86-64; do
-    x86_64-w64-mingw32-objdump -f "$d/${f%%:*}" | grep -q "file format ${f#*:}$" ||
+    grep -q "file format ${f#*:}$" <<<"$(x86_64-w64-mingw32-objdump -f "$d/${f%%:*}")" ||
       fail "${f%%:*} is not ${f#*:}" || return 1
   done
   for f in Cantorix.dll Cantorix64.dll Cantorix.clap Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3; do
-    strings -el "$d/$f" | grep -qx "$VERSION" || fail "$f carries no version $VERSION" || return 1
+    grep -qx "$VERSION" <<<"$(strings -el "$d/$f")" || fail "$f carries no version $VERSION" || return 1
   done
   for f in Cantorix.dll Cantorix64.dll cantorix-validate.exe; do
     grep -q "$f" "$d/README.txt" || fail "README.txt does not name $f" || return 1
@@ -200,9 +206,9 @@ one_version() {
   local shown
   shown=$("$CANTORIX" --version | sed -n '1s/^cantorix //p')
   [ "$shown" = "$VERSION" ] || fail "project $VERSION, cantorix --version $shown"
-  "$CANTORIX" --version | grep -q "MIT licence" || fail "cantorix --version names no licence"
+  grep -q "MIT licence" <<<"$("$CANTORIX" --version)" || fail "cantorix --version names no licence"
   [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "package version"
-  (cd "$T" && "$CANTORIX" info --plugin "$PLUGIN") | grep -qE "^Version +$MAJOR \(plug-in\)" ||
+  grep -qE "^Version +$MAJOR \(plug-in\)" <<<"$(cd "$T" && "$CANTORIX" info --plugin "$PLUGIN")" ||
     fail "the plug-in's vendor version is not $MAJOR"
 }
 
