@@ -1,0 +1,121 @@
+// The VST 3 module under concurrent use, as hosts use it: the audio thread processes blocks with
+// parameter points, mapped controllers and notes while the main thread sets and reads values,
+// formats texts and saves the state (label stress: run under ThreadSanitizer). The last value
+// set for each parameter is the one the plug-in holds afterwards.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "platform/vst3/vst3_abi.h"
+#include "tests/vst3/host_objects.h"
+
+using namespace vst3;
+
+namespace {
+
+const char* asId(const Uid& u) { return reinterpret_cast<const char*>(u.bytes); }
+
+TEST(Vst3Threads, AudioAndMainThreadsAtOnceLoseNoValue) {
+    void* module = dlopen(CANTORIX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(module, "ModuleEntry"));
+    auto get = reinterpret_cast<GetFactoryProc>(dlsym(module, "GetPluginFactory"));
+    ASSERT_TRUE(entry != nullptr && get != nullptr && entry(module));
+    IPluginFactory* factory = get();
+    PClassInfo info{};
+    ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
+    void* p = nullptr;
+    ASSERT_EQ(factory->createInstance(reinterpret_cast<const char*>(info.cid), asId(iid::IComponent), &p), kResultOk);
+    auto* component = static_cast<IComponent*>(p);
+    testhost::HostApplication app;
+    ASSERT_EQ(component->initialize(&app), kResultOk);
+    component->queryInterface(asId(iid::IAudioProcessor), &p);
+    auto* processor = static_cast<IAudioProcessor*>(p);
+    component->queryInterface(asId(iid::IEditController), &p);
+    auto* controller = static_cast<IEditController*>(p);
+    ParamID wheel = 0;
+    {
+        void* m = nullptr;
+        component->queryInterface(asId(iid::IMidiMapping), &m);
+        auto* mapping = static_cast<IMidiMapping*>(m);
+        ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, kCtrlModWheel, wheel), kResultOk);
+        mapping->release();
+    }
+    ProcessSetup setup{kRealtime, kSample32, 256, 44100.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(1), kResultOk);
+    processor->setProcessing(1);
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        testhost::ParameterChanges changes;
+        changes.add(2, 5, 0.3);
+        changes.add(wheel, 50, 0.7);
+        changes.add(5, 100, 0.0);
+        testhost::EventList events;
+        Event e{};
+        e.type = kNoteOnEvent;
+        e.sampleOffset = 60;
+        e.noteOn = NoteOnEvent{0, 64, 0.0f, 0.8f, 0, -1};
+        events.events.push_back(e);
+        std::vector<float> in(256), l(256), r(256);
+        float* ins[2] = {in.data(), in.data()};
+        float* outs[2] = {l.data(), r.data()};
+        AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = ins;
+        outBus.channelBuffers32 = outs;
+        ProcessData d{};
+        d.symbolicSampleSize = kSample32;
+        d.numSamples = 256;
+        d.numInputs = d.numOutputs = 1;
+        d.inputs = &inBus;
+        d.outputs = &outBus;
+        double phase = 0.0;
+        for (int b = 0; !stop.load() || b < 50; ++b) {
+            for (float& x : in) {
+                phase += 0.03;
+                x = float(0.4 * std::sin(phase));
+            }
+            d.inputParameterChanges = b % 2 ? &changes : nullptr;
+            d.inputEvents = b % 5 == 0 ? &events : nullptr;
+            processor->process(d);
+        }
+    });
+
+    std::vector<double> last(35, -1.0);
+    for (int k = 0; k < 3000; ++k) {
+        const int index = (k * 7) % 35;
+        if (index == 0 || index == 2 || index == 4 || index == 5) continue;  // the audio side's
+        const double v = double(k % 11) / 10.0;
+        controller->setParamNormalized(ParamID(index), v);
+        last[size_t(index)] = controller->getParamNormalized(ParamID(index));
+        TChar text[128];
+        controller->getParamStringByValue(ParamID(index), v, text);
+        if (k % 500 == 0) {
+            testhost::MemoryStream s;
+            EXPECT_EQ(component->getState(&s), kResultOk);
+        }
+    }
+    stop = true;
+    audio.join();
+    for (int i = 0; i < 35; ++i) {
+        if (last[size_t(i)] < 0.0) continue;
+        EXPECT_EQ(controller->getParamNormalized(ParamID(i)), last[size_t(i)]) << i;
+    }
+
+    processor->setProcessing(0);
+    component->setActive(0);
+    controller->release();
+    processor->release();
+    component->terminate();
+    component->release();
+    factory->release();
+}
+
+}  // namespace
