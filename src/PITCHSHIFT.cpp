@@ -87,14 +87,34 @@ int PitchShifter::runBetweenSplices(Running& r, const float* x, float* y, int i,
         } else if (test == SpliceTest::kFallenBehind && step > 0.0 && lagLimit < 4096.0f) {
             untested = (std::floor(static_cast<double>(lagLimit)) - dist - 2.0) / (1.0 - step + 1e-6);
         }
+        if (test == SpliceTest::kNever) untested = n;  // no splice starts at ratio 1
         sample(slot, whole);
         ++i;
         // Kept within the piece before it becomes a whole number (a ratio next to 1 gives a
         // count far beyond any piece).
         const int end = untested >= n - i ? n : i + (untested > 0.0 ? static_cast<int>(untested) : 0);
-        for (; i < end; ++i) {
-            const int w = static_cast<int>(readPos);
-            sample(static_cast<unsigned>(w) & kRingMask, w);
+        while (i < end) {
+            // And the samples whose position stays below the end of the ring (with a sample's
+            // margin for the rounding) need no wrap test either.
+            int unwrapped = end;
+            if (step > 0.0) {
+                const double room = (kRingSize - 1.0 - readPos) / step;
+                if (room < end - i) unwrapped = i + (room > 0.0 ? static_cast<int>(room) : 0);
+            }
+            for (; i < unwrapped; ++i) {
+                const int w = static_cast<int>(readPos);
+                const unsigned at = static_cast<unsigned>(w) & kRingMask;
+                buffer[writeIndex] = x[i];
+                writeIndex = (writeIndex + 1) & kRingMask;
+                const float fraction = static_cast<float>(readPos - w);
+                y[i] = (1.0f - fraction) * buffer[at] + fraction * buffer[(at + 1) & kRingMask];
+                readPos += step;
+            }
+            if (i < end) {
+                const int w = static_cast<int>(readPos);
+                sample(static_cast<unsigned>(w) & kRingMask, w);
+                ++i;
+            }
         }
     }
     r.writeIndex = static_cast<int>(writeIndex);

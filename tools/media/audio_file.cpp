@@ -137,6 +137,17 @@ int openInput(const std::string& path) {
 
 // ---- Reader --------------------------------------------------------------------------------------
 
+namespace {
+
+// 16-bit samples that libsndfile stores as plain integers (WAV, and the raw frames of a WAV
+// stream), whose conversion the host does itself; other containers keep libsndfile's own.
+bool plainPcm16(int format) {
+    const int type = format & SF_FORMAT_TYPEMASK;
+    return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && (type == SF_FORMAT_WAV || type == SF_FORMAT_RAW);
+}
+
+}  // namespace
+
 AudioReader::AudioReader(const std::string& path) : path_(displayName(path)) {
     const int fd = openInput(path);
     SF_INFO info;
@@ -148,7 +159,7 @@ AudioReader::AudioReader(const std::string& path) : path_(displayName(path)) {
     }
     format_ = {info.format, info.channels, info.samplerate};
     frames_ = info.frames;
-    pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    pcm16_ = plainPcm16(info.format);
     std::string problem;
     if (info.channels <= 0) {
         problem = "the file has no audio channels";
@@ -287,7 +298,7 @@ AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, dou
     }
     // Integer formats: clip instead of wrapping around on samples beyond full scale.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    pcm16_ = plainPcm16(info.format);
 }
 
 AudioWriter::~AudioWriter() {
