@@ -201,8 +201,12 @@ bool CorrectorEditor::open(void* systemWindow) {
         frame->addView(led);
     }
 
+    // Each view goes to the frame, which owns it, before its entries are added: an allocation
+    // that fails on the way leaves nothing that the frame's deletion misses.
     scale1Menu = makeMenu(kScale1MenuRect, this, kParamScale1, scale1Bitmap);
+    frame->addView(scale1Menu);
     scale2Menu = makeMenu(kScale2MenuRect, this, kParamScale2, scale2Bitmap);
+    frame->addView(scale2Menu);
     char text[kMaxTextSize];
     for (int i = 0; i < scaleCount(); ++i) {
         std::snprintf(text, sizeof text, "%s", scaleName(0, i));
@@ -210,27 +214,25 @@ bool CorrectorEditor::open(void* systemWindow) {
         std::snprintf(text, sizeof text, "%s", scaleName(1, i));
         scale2Menu->addEntry(text);
     }
-    frame->addView(scale1Menu);
-    frame->addView(scale2Menu);
 
     keyMenu = makeMenu(kKeyMenuRect, this, kParamKey, keyBitmap);
-    for (const char* name : kNoteNames) keyMenu->addEntry(name);
     frame->addView(keyMenu);
+    for (const char* name : kNoteNames) keyMenu->addEntry(name);
 
     midiChannelMenu = makeMenu(kMidiChannelMenuRect, this, kParamMidiChannel, midiChannelBitmap);
+    frame->addView(midiChannelMenu);
     for (int channel = 1; channel <= 16; ++channel) {
         std::snprintf(text, sizeof text, "%d", channel);
         midiChannelMenu->addEntry(text);
     }
-    frame->addView(midiChannelMenu);
 
     inhibitHotkeyMenu = makeMenu(kInhibitHotkeyMenuRect, this, kParamInhibitHotkey,
                                  inhibitHotkeyBitmap);
-    for (const char* name : kInhibitHotkeyNames) inhibitHotkeyMenu->addEntry(name);
     frame->addView(inhibitHotkeyMenu);
+    for (const char* name : kInhibitHotkeyNames) inhibitHotkeyMenu->addEntry(name);
     scaleHotkeyMenu = makeMenu(kScaleHotkeyMenuRect, this, kParamScaleHotkey, scaleHotkeyBitmap);
-    for (const char* name : kScaleHotkeyNames) scaleHotkeyMenu->addEntry(name);
     frame->addView(scaleHotkeyMenu);
+    for (const char* name : kScaleHotkeyNames) scaleHotkeyMenu->addEntry(name);
 
     ratioEdit = makeField(kRatioEditRect, this, kTagRatioEdit, &ratioTextConvert);
     frame->addView(ratioEdit);

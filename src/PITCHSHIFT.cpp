@@ -81,16 +81,17 @@ int PitchShifter::runBetweenSplices(Running& r, const float* x, float* y, int i,
         // The distance moves by less than |step - 1| plus the rounding of the position (far
         // below 1e-6 a sample) each sample, so the samples that cannot reach the splice
         // distance need no test.
-        int untested = 0;
+        double untested = 0.0;
         if (test == SpliceTest::kCaughtUp && step > 1.0) {
-            untested = static_cast<int>((static_cast<double>(dist) - 103.0) / (step - 1.0 + 1e-6));
+            untested = (static_cast<double>(dist) - 103.0) / (step - 1.0 + 1e-6);
         } else if (test == SpliceTest::kFallenBehind && step > 0.0 && lagLimit < 4096.0f) {
-            untested = static_cast<int>((std::floor(static_cast<double>(lagLimit)) - dist - 2.0) /
-                                        (1.0 - step + 1e-6));
+            untested = (std::floor(static_cast<double>(lagLimit)) - dist - 2.0) / (1.0 - step + 1e-6);
         }
         sample(slot, whole);
         ++i;
-        const int end = untested < n - i ? i + (untested > 0 ? untested : 0) : n;
+        // Kept within the piece before it becomes a whole number (a ratio next to 1 gives a
+        // count far beyond any piece).
+        const int end = untested >= n - i ? n : i + (untested > 0.0 ? static_cast<int>(untested) : 0);
         for (; i < end; ++i) {
             const int w = static_cast<int>(readPos);
             sample(static_cast<unsigned>(w) & kRingMask, w);

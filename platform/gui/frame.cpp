@@ -51,7 +51,12 @@ bool CFrame::setBackground(CBitmap* bitmap) {
 
 bool CFrame::addView(CView* view) {
     if (view == nullptr || containsView(view)) return false;
-    views.push_back(view);
+    try {
+        views.push_back(view);
+    } catch (...) {  // out of memory: the frame owns the view all the same
+        delete view;
+        throw;
+    }
     view->setFrame(this);
     view->setDirty(true);
     return true;

@@ -149,7 +149,12 @@ private:
         }
         auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         if (self == nullptr) return DefWindowProcA(hwnd, message, w, l);
-        return self->handle(hwnd, message, w, l);
+        // The system calls this entry: no exception may cross into it.
+        try {
+            return self->handle(hwnd, message, w, l);
+        } catch (...) {
+            return 0;
+        }
     }
 
     LRESULT handle(HWND hwnd, UINT message, WPARAM w, LPARAM l) {

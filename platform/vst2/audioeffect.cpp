@@ -12,6 +12,7 @@
 // only up to their bound, and a null pointer where a buffer is expected answers 0.
 #include "audioeffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -157,33 +158,59 @@ AudioEffect* objectOf(AEffect* e) {
 }
 }  // namespace
 
+// Each entry catches whatever the operations throw (see the head of audioeffect.h).
 intptr_t VST2_CALL AudioEffect::dispatchEntry(AEffect* e, int32_t opcode, int32_t index,
                                               intptr_t value, void* ptr, float opt) {
     AudioEffect* self = objectOf(e);
-    return self != nullptr ? self->dispatcher(opcode, index, value, ptr, opt) : 0;
+    if (self == nullptr) return 0;
+    try {
+        return self->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0;
+    }
 }
 
 void VST2_CALL AudioEffect::processEntry(AEffect* e, float** inputs, float** outputs,
                                          int32_t sampleFrames) {
-    if (AudioEffect* self = objectOf(e)) self->process(inputs, outputs, sampleFrames);
+    AudioEffect* self = objectOf(e);
+    if (self == nullptr) return;
+    try {
+        self->process(inputs, outputs, sampleFrames);
+    } catch (...) {
+    }
 }
 
 void VST2_CALL AudioEffect::processReplacingEntry(AEffect* e, float** inputs, float** outputs,
                                                   int32_t sampleFrames) {
-    if (AudioEffect* self = objectOf(e)) self->processReplacing(inputs, outputs, sampleFrames);
+    AudioEffect* self = objectOf(e);
+    if (self == nullptr) return;
+    try {
+        self->processReplacing(inputs, outputs, sampleFrames);
+    } catch (...) {
+        if (outputs == nullptr || sampleFrames <= 0) return;
+        for (int32_t c = 0; c < e->numOutputs; ++c)
+            if (outputs[c] != nullptr) std::fill(outputs[c], outputs[c] + sampleFrames, 0.0f);
+    }
 }
 
 // Only indices of existing parameters reach setParameter, and never a non-finite value.
 void VST2_CALL AudioEffect::setParameterEntry(AEffect* e, int32_t index, float value) {
     AudioEffect* self = objectOf(e);
     if (self == nullptr || index < 0 || index >= self->numParams) return;
-    self->setParameter(index, std::isfinite(value) ? value : 0.0f);
+    try {
+        self->setParameter(index, std::isfinite(value) ? value : 0.0f);
+    } catch (...) {
+    }
 }
 
 float VST2_CALL AudioEffect::getParameterEntry(AEffect* e, int32_t index) {
     AudioEffect* self = objectOf(e);
     if (self == nullptr || index < 0 || index >= self->numParams) return 0.0f;
-    return self->getParameter(index);
+    try {
+        return self->getParameter(index);
+    } catch (...) {
+        return 0.0f;
+    }
 }
 
 intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -247,7 +274,13 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
             return (editor != nullptr && editor->getRect(rect) && *rect != nullptr) ? 1 : 0;
         }
         case kEffEditOpen:
-            return (editor != nullptr && editor->open(ptr)) ? 1 : 0;
+            if (editor == nullptr) return 0;
+            try {
+                return editor->open(ptr) ? 1 : 0;
+            } catch (...) {  // out of memory: what was built goes, the plug-in stays
+                editor->close();
+                return 0;
+            }
         case kEffEditClose:
             if (editor == nullptr) return 0;
             editor->close();

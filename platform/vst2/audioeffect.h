@@ -10,6 +10,12 @@
 // processEvents and (in many hosts) automation on the audio thread; parameter and program
 // operations on any thread. This layer takes no lock and allocates nothing after construction.
 //
+// Exceptions: none crosses the binary interface. Each entry of the AEffect record catches what
+// the plug-in's operations throw and answers the interface's failure value: the dispatcher 0,
+// getParameter 0, processReplacing a silent block, process and setParameter nothing. An editor
+// whose open throws (out of memory) is closed again and the open answers 0: the plug-in goes on
+// without its editor.
+//
 // Host texts: every text operation below receives a scratch buffer of kScratchTextSize bytes
 // from the dispatcher, so an implementation may write its whole text; the dispatcher then copies
 // it into the host's buffer, cut to the size the binary interface gives (vst2_abi.h). Texts from

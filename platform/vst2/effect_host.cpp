@@ -188,12 +188,13 @@ bool InProcessEffect::effectText(int32_t opcode, char* text, size_t size) {
     return text[0] != 0;
 }
 
-bool InProcessEffect::queueMidi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
+bool InProcessEffect::queueMidi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2,
+                                int8_t detune) {
     if (midiCount_ >= kMaxMidiEvents) {
         ++dropped_;
         return false;
     }
-    midi_[midiCount_++] = TimedMidi{frame, {status, data1, data2}};
+    midi_[midiCount_++] = TimedMidi{frame, {status, data1, data2}, detune};
     return true;
 }
 
@@ -261,6 +262,7 @@ void InProcessEffect::runPiece(const float* const* inputs, float* const* outputs
         e.midiData[0] = midi_[nextMidi].bytes[0];
         e.midiData[1] = midi_[nextMidi].bytes[1];
         e.midiData[2] = midi_[nextMidi].bytes[2];
+        e.detune = static_cast<signed char>(midi_[nextMidi].detune);
         pointers[count] = reinterpret_cast<VstEvent*>(&e);
         ++count;
         ++nextMidi;

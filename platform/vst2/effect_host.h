@@ -126,8 +126,10 @@ public:
     // Audio thread, real-time safe: timed input for the next process() call. Frames count from
     // the start of that call's block; any order (delivered stably sorted by frame). A frame
     // before 0 counts as 0, a frame at or past the block's end as its last frame, so nothing is
-    // lost. False when the queue is full.
-    bool queueMidi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2);
+    // lost. False when the queue is full. `detune` goes into the event's detune field (cents;
+    // formats whose notes carry a tuning pass it on this way).
+    bool queueMidi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2,
+                   int8_t detune = 0);
     bool queueParameter(int32_t frame, int32_t index, float value);
     // How many queued items were dropped because a queue was full, since open.
     int64_t droppedInput() const { return dropped_; }
@@ -159,6 +161,7 @@ private:
     struct TimedMidi {
         int32_t frame;
         uint8_t bytes[3];
+        int8_t detune;
     };
     struct TimedParameter {
         int32_t frame;

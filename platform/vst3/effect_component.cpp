@@ -253,8 +253,14 @@ tresult EffectComponent::process(ProcessData& data) {
                 const double v = std::isfinite(velocity) ? clamp01(velocity) : 0.0;
                 auto byte = static_cast<uint8_t>(std::floor(v * 127.0 + 0.5));
                 if (on && v > 0.0 && byte == 0) byte = 1;  // a sounding note stays a note-on
+                // A note's tuning (cents) is the VST 2 event's detune, within its -64..63.
+                int8_t detune = 0;
+                if (on && std::isfinite(e.noteOn.tuning)) {
+                    const float t = std::floor(e.noteOn.tuning + 0.5f);
+                    detune = static_cast<int8_t>(t < -64.0f ? -64.0f : t > 63.0f ? 63.0f : t);
+                }
                 effect_.queueMidi(e.sampleOffset, static_cast<uint8_t>((on ? 0x90 : 0x80) | channel),
-                                  static_cast<uint8_t>(pitch), byte);
+                                  static_cast<uint8_t>(pitch), byte, detune);
             }
         }
     }

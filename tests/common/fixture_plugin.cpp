@@ -5,6 +5,7 @@
 //   1 no entry point: exports neither VSTPluginMain nor main
 //   2 wrong magic in the returned record
 //   3 refuses to start: its entry returns null
+//   4 impossible counts: a good instance whose record claims 65 inputs (a host must close it)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -210,7 +211,7 @@ float VST2_CALL getParameter(AEffect* e, int32_t index) {
     e.processReplacing = processReplacing;
     e.numPrograms = kNumPrograms;
     e.numParams = kNumParams;
-    e.numInputs = 2;
+    e.numInputs = FIXTURE_KIND == 4 ? 65 : 2;
     e.numOutputs = 2;
     e.flags = kEffectFlagCanReplacing;
     e.object = f;

@@ -3,33 +3,13 @@
 // setSampleRate, reset and getPitch.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "src/VOCO.h"
+#include "tests/common/counting_new.h"
 #include "tests/common/signals.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The replacement pairs malloc with free; GCC cannot see that through the inlined operators.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using countingnew::allocations;
 
 TEST(VoiceCorrectorAllocation, NothingIsAllocatedAfterInit) {
     auto signal = testsig::voice(testsig::noteToHz(56.7), 44100.0, 44100);

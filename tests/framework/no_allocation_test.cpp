@@ -2,33 +2,13 @@
 // a host drives processing, parameters, programs, names, texts, pins and capabilities.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "tests/common/counting_new.h"
 #include "tests/framework/host_fixture.h"
 
-// The replacements pair malloc with free, which the compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load()) ++allocations;
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
+using countingnew::allocations;
+using countingnew::counting;
 using namespace testplug;
 
 TEST(NoAllocation, AfterConstruction) {
@@ -44,7 +24,7 @@ TEST(NoAllocation, AfterConstruction) {
     vst2::VstPinProperties pin{};
     vst2::ERect* rect = nullptr;
 
-    counting = true;
+    allocations = 0;  // counted from here
     for (int round = 0; round < 3; ++round) {
         e->dispatcher(e, vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
         e->dispatcher(e, vst2::kEffProcessEvents, 0, 0, list.get(), 0.0f);

@@ -120,6 +120,17 @@ TEST(HostLib, EventListKeepsTheLayoutAPluginReads) {
     EXPECT_EQ(list.list()->numEvents, 0);
 }
 
+// A record the entry made but the host cannot use is closed before the error: the plug-in's
+// close is its last call, and no instance is left alive (nor leaked, under the sanitizers).
+TEST(HostLib, AnUnusableRecordIsClosedBeforeTheError) {
+    auto module = PluginModule::load(fixturePath("badcounts"));
+    FixtureLog* log = reinterpret_cast<FixtureLog* (*)()>(module->symbol("fixtureLog"))();
+    std::memset(log, 0, sizeof *log);
+    EXPECT_THROW(PluginInstance::create(*module), HostError);
+    ASSERT_EQ(log->calls, 1);
+    EXPECT_EQ(log->opcodes[0], vst2::kEffClose);
+}
+
 TEST(HostLib, BinariesThatAreNotPluginsGiveOneLineErrors) {
     const std::string tmp = HOST_TEST_TMP;
     std::filesystem::create_directories(tmp);
@@ -135,6 +146,7 @@ TEST(HostLib, BinariesThatAreNotPluginsGiveOneLineErrors) {
         {fixturePath("noentry"), "exports neither VSTPluginMain nor main"},
         {fixturePath("badmagic"), "wrong magic"},
         {fixturePath("refuse"), "refused to start"},
+        {fixturePath("badcounts"), "impossible counts"},
     };
     for (const Case& c : cases) {
         const std::string message = loadError(c.path);

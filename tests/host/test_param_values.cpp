@@ -4,7 +4,7 @@
 
 #include "tests/host/host_test_util.h"
 #include "tools/host/param_values.h"
-#include "tools/analysis/scales.h"
+#include "tools/cantorix/scales.h"
 
 using namespace cantorix;
 using namespace cantorix::tools;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "src/par_enum.h"
-#include "tools/analysis/scales.h"
+#include "tools/cantorix/scales.h"
 
 TEST(ScaleTables, HostAndPlugInAgreeOnEveryPatternScale) {
     int compared = 0;

@@ -11,6 +11,9 @@ The layers, from the bottom (README.md, Layout):
   tools      each room knows the rooms below it; only tools/cantorix knows the plug-in
 tests/ and bench/ may include anything.
 
+platform/ also names nothing of Cantorix: no file below it (sources, CMake) speaks of "Cantorix",
+of the plug-in's sources (CORVANE...) or of a path into src/.
+
 Only quoted includes are followed (angle brackets are the system's). A quoted include resolves
 like the compiler does: beside the file, then from the top of the tree, then from src/ (the
 plug-in's include folder). One that resolves nowhere in the tree is an error too, so that a
@@ -23,6 +26,8 @@ import re
 import sys
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
+# What platform/ may not say (case matters: the build's target names begin with cantorix_).
+PLATFORM_NAMES = re.compile(r"Cantorix|CORVANE|\bsrc/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 ENGINE_SRC = ("ALLOWED_NOTES", "PCLOGIC", "PITCHSHIFT", "VOCO")
@@ -38,7 +43,7 @@ TOOLS_ROOMS = {
     "media": {"host"},
     "analysis": {"host", "media"},
     "validate": {"host"},
-    "soak": {"host", "validate"},
+    "soak": {"host", "validate", "cli"},
     "cantorix": {"host", "media", "analysis"},
     "cli": {"host", "media", "analysis", "validate", "cantorix"},
 }
@@ -121,8 +126,24 @@ def source_files(root):
                     yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
-def check(root):
+def platform_names(root):
     problems = []
+    for folder, _, files in os.walk(os.path.join(root, "platform")):
+        for name in sorted(files):
+            if not (name.endswith(SOURCE_ENDINGS) or name.endswith(".cmake") or name == "CMakeLists.txt"):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = PLATFORM_NAMES.search(line)
+                    if m:
+                        problems.append("%s:%d names %s" % (rel, number, m.group(0)))
+    return problems
+
+
+def check(root):
+    problems = platform_names(root)
     for rel in source_files(root):
         src_layer = layer_of(rel)
         if src_layer is None:
@@ -164,6 +185,9 @@ SELF_TEST_CASES = [
     ("src/lv2_ident.cpp", '#include "platform/lv2/a.h"', False),
     ("tools/cli/z.cpp", '#include "tools/media/y.h"', False),
     ("tools/cantorix/s.cpp", '#include "CORVANE_E.h"', False),
+    ("platform/gui/a.cpp", "// loads src/win/bitmap128.bmp", True),
+    ("platform/gui/CMakeLists.txt", "set(name CantorixFrame)", True),
+    ("platform/gui/CMakeLists.txt", "add_library(cantorix_gui STATIC a.cpp)", False),
     ("src/VOCO.cpp", '#include "version.h"', False),                # generated from cmake/
     ("src/VOCO.cpp", '#include "other.h"', True),                   # not generated, not a file
 ]

@@ -4,28 +4,12 @@
 // allocator.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "plugin_host.h"
+#include "tests/common/counting_new.h"
 
 namespace {
-std::atomic<long> gAllocations{0};
-}
 
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-
-namespace {
+std::atomic<long>& gAllocations = countingnew::allocations;
 
 TEST(Allocation, ProcessingAllocatesNothing) {
     PluginLibrary& library = PluginLibrary::load(CANTORIX_SO);

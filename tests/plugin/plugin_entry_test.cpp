@@ -20,16 +20,16 @@ TEST(EntryPoint, BothNamesCreateThePluginAndAHostAnsweringVersionZeroIsRefused) 
         auto entry = reinterpret_cast<EntryProc>(cantorix().symbol(name));
         ASSERT_NE(entry, nullptr);
 
-        HostRecorder::get().clear();
-        HostRecorder::get().versionAnswer = 0;
-        EXPECT_EQ(entry(&HostRecorder::callback), nullptr);
-        auto calls = HostRecorder::get().calls();
+        harnessHost().clear();
+        harnessHost().version = 0;
+        EXPECT_EQ(entry(&RecordingHost::callback), nullptr);
+        auto calls = harnessHost().calls();
         ASSERT_EQ(calls.size(), 1u);  // the version query and nothing else
         EXPECT_EQ(calls[0].opcode, kHostVersion);
         EXPECT_EQ(calls[0].effect, nullptr);
 
-        HostRecorder::get().versionAnswer = 2400;
-        AEffect* e = entry(&HostRecorder::callback);
+        harnessHost().version = 2400;
+        AEffect* e = entry(&RecordingHost::callback);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->magic, kEffectMagic);
         e->dispatcher(e, kEffClose, 0, 0, nullptr, 0.0f);
@@ -84,9 +84,9 @@ TEST(Identity, CanDoAnswers) {
 
 TEST(Identity, ResumeAsksTheHostForMidi) {
     PluginInstance p(cantorix());
-    HostRecorder::get().clear();
+    harnessHost().clear();
     p.dispatch(kEffMainsChanged, 0, 1);
-    auto calls = HostRecorder::get().calls();
+    auto calls = harnessHost().calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].opcode, kHostWantMidi);
     EXPECT_EQ(calls[0].value, 1);

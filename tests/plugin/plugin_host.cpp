@@ -11,27 +11,13 @@
 
 using namespace vst2;
 
-HostRecorder& HostRecorder::get() {
-    static HostRecorder recorder;
-    return recorder;
-}
-
-intptr_t VST2_CALL HostRecorder::callback(AEffect* effect, int32_t opcode, int32_t index,
-                                          intptr_t value, void*, float opt) {
-    HostRecorder& r = get();
-    std::lock_guard<std::mutex> l(r.lock);
-    r.recorded.push_back(HostCall{effect, opcode, index, value, opt});
-    return opcode == kHostVersion ? r.versionAnswer : 0;
-}
-
-void HostRecorder::clear() {
-    std::lock_guard<std::mutex> l(lock);
-    recorded.clear();
-}
-
-std::vector<HostCall> HostRecorder::calls() {
-    std::lock_guard<std::mutex> l(lock);
-    return recorded;
+RecordingHost& harnessHost() {
+    static RecordingHost* host = [] {
+        auto* h = new RecordingHost();  // lives as long as the loaded plug-ins may call it
+        h->answer = 0;
+        return h;
+    }();
+    return *host;
 }
 
 PluginLibrary& PluginLibrary::load(const std::string& path) {
@@ -57,8 +43,8 @@ EntryProc PluginLibrary::entry() const {
 }
 
 PluginInstance::PluginInstance(const PluginLibrary& library, float rate, int block) {
-    HostRecorder::get().clear();
-    e = library.entry()(&HostRecorder::callback);
+    harnessHost().clear();
+    e = library.entry()(&RecordingHost::callback);
     if (!e) {
         ADD_FAILURE() << "the entry point returned no plug-in";
         std::abort();

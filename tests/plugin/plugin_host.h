@@ -3,35 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
+#include "tests/common/recording_host.h"
 
-// What the plug-in asked of the host. The callback is global (a host callback carries no user
-// pointer); the recorder is reset by each new PluginInstance.
-struct HostCall {
-    vst2::AEffect* effect;
-    int32_t opcode;
-    int32_t index;
-    intptr_t value;
-    float opt;
-};
-
-class HostRecorder {
-public:
-    static HostRecorder& get();
-    static intptr_t VST2_CALL callback(vst2::AEffect* effect, int32_t opcode, int32_t index,
-                                       intptr_t value, void* ptr, float opt);
-    void clear();
-    std::vector<HostCall> calls();
-    intptr_t versionAnswer = 2400;
-
-private:
-    std::mutex lock;
-    std::vector<HostCall> recorded;
-};
+// The harness's host, one for the process (RecordingHost::callback reaches it): it records
+// what the plug-in asks of the host and answers the version query (2400 unless a test says
+// otherwise) and 0 to everything else. Each new PluginInstance clears it.
+RecordingHost& harnessHost();
 
 // A binary loaded once per process and kept loaded.
 class PluginLibrary {

@@ -240,11 +240,13 @@ struct Input {
     int32_t a;     // parameter ID, controller, program, or note
     double value;  // normalised value, controller value, or velocity (0..127)
     int32_t channel = 0;
+    int32_t tuning = 0;  // a note's tuning in cents (the VST 2 event's detune)
 };
 
 // Automation and MIDI over the whole render: scale, key and ratio changes, MIDI notes in the
-// MIDI EFFECT scale, modulation wheel, program changes, CC 126; a few that the plug-in must
-// ignore (a NaN point, an ID out of range, a note on another channel). Frames rising.
+// MIDI EFFECT scale (two of them tuned), modulation wheel, program changes, CC 126; a few that
+// the plug-in must ignore (a NaN point, an ID out of range, a note on another channel). Frames
+// rising.
 std::vector<Input> scenario() {
     return {
         {Input::kParam, 5000, 0, 0.6},
@@ -258,8 +260,8 @@ std::vector<Input> scenario() {
         {Input::kProgram, 40000, 1, 0},             // slot #2
         {Input::kProgram, 47000, 0, 0},             // slot #1
         {Input::kParam, 52000, 5, 0.0},             // Scale#1 MIDI EFFECT
-        {Input::kNoteOn, 53001, 64, 100},
-        {Input::kNoteOn, 60000, 60, 80},
+        {Input::kNoteOn, 53001, 64, 100, 0, 25},   // tuned 25 cents up
+        {Input::kNoteOn, 60000, 60, 80, 0, -30},
         {Input::kCc, 70000, 126, 0},
         {Input::kNoteOn, 75000, 67, 127},
         {Input::kCc, 80000, 1, 20},
@@ -338,6 +340,7 @@ bool renderVst2(const char* path, const std::vector<float>& input, std::vector<f
                     m.midiData[0] = char(0xC0 | ch), m.midiData[1] = char(in.a);
                 } else {
                     m.midiData[0] = char(0x90 | ch), m.midiData[1] = char(in.a), m.midiData[2] = char(in.value);
+                    m.detune = static_cast<signed char>(in.tuning);
                 }
                 midi.push_back(m);
             }
@@ -434,7 +437,7 @@ bool renderVst3(Instance& in, const std::vector<float>& input, std::vector<float
                 e.busIndex = 0;
                 e.sampleOffset = offset;
                 e.type = kNoteOnEvent;
-                e.noteOn = NoteOnEvent{int16_t(x.channel), int16_t(x.a), 0.0f, float(x.value / 127.0), 0, -1};
+                e.noteOn = NoteOnEvent{int16_t(x.channel), int16_t(x.a), float(x.tuning), float(x.value / 127.0), 0, -1};
                 events.events.push_back(e);
             } else {
                 const int16_t ctrl = x.kind == Input::kCc ? int16_t(x.a) : int16_t(kCtrlProgramChange);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace cantorix::tools {
@@ -53,15 +54,29 @@ const std::vector<std::string>& CliArgs::values(const std::string& option) const
     return it == values_.end() ? none : it->second;
 }
 
-long CliArgs::integer(const std::string& option, long fallback, long min, long max) const {
+long long CliArgs::integer(const std::string& option, long long fallback, long long min,
+                           long long max) const {
     if (!values_.count(option)) return fallback;
     const std::string text = value(option);
     errno = 0;
     char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
+    const long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || end == nullptr || *end != '\0' || errno == ERANGE || v < min || v > max) {
         throw UsageError(option + " " + text + ": expected a whole number from " + std::to_string(min) +
                          " to " + std::to_string(max));
+    }
+    return v;
+}
+
+double CliArgs::real(const std::string& option, double fallback, double min, double max) const {
+    if (!values_.count(option)) return fallback;
+    const std::string text = value(option);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !(v >= min && v <= max)) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g to %g", min, max);
+        throw UsageError(option + " " + text + ": expected a number from " + range);
     }
     return v;
 }

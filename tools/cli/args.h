@@ -1,5 +1,6 @@
-// Command-line arguments of the cantorix verbs: options with and without values, repeated
-// options, positional arguments, and strict number parsing. Errors are one-line UsageErrors.
+// Command-line arguments of every program of the tools (cantorix's verbs, cantorix-validate,
+// cantorix-soak): options with and without values, repeated options, positional arguments, and
+// strict number parsing. Errors are one-line UsageErrors.
 #pragma once
 
 #include <map>
@@ -27,7 +28,9 @@ public:
     const std::vector<std::string>& positional() const { return positional_; }
 
     // Whole number within min..max; `fallback` when absent.
-    long integer(const std::string& option, long fallback, long min, long max) const;
+    long long integer(const std::string& option, long long fallback, long long min, long long max) const;
+    // Number (decimal or with exponent) within min..max; `fallback` when absent.
+    double real(const std::string& option, double fallback, double min, double max) const;
 
 private:
     std::map<std::string, std::vector<std::string>> values_;

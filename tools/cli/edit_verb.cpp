@@ -23,12 +23,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,11 +34,10 @@
 
 #include "tools/cantorix/editor_snapshot.h"
 #include "tools/media/audio_file.h"
-#include "tools/cli/args.h"
-#include "tools/host/plugin_host.h"
-#include "tools/host/param_values.h"
-#include "tools/media/renderer.h"
+#include "tools/cli/plugin_options.h"
 #include "tools/cli/verbs.h"
+#include "tools/host/plugin_host.h"
+#include "tools/media/renderer.h"
 
 namespace cantorix::tools {
 
@@ -51,33 +48,6 @@ namespace {
 
 constexpr int kBlockFrames = 512;
 constexpr auto kIdlePeriod = std::chrono::microseconds(33333);  // about 30 Hz
-
-struct Loaded {
-    std::unique_ptr<host::PluginModule> module;
-    std::unique_ptr<host::PluginInstance> plugin;
-    ~Loaded() {
-        plugin.reset();
-        module.reset();
-    }
-};
-
-void load(Loaded& out, const CliArgs& args) {
-    const bool given = args.has("--plugin");
-    const std::string path = given ? args.value("--plugin") : defaultPluginPath();
-    struct stat st {};
-    if (!given && ::stat(path.c_str(), &st) != 0)
-        throw host::HostError(path + ": the plug-in is not built beside cantorix; give --plugin PATH");
-    out.module = host::PluginModule::load(path);
-    out.plugin = host::PluginInstance::create(*out.module);
-    if (!(out.plugin->flags() & vst2::kEffectFlagHasEditor))
-        throw host::HostError(path + ": the plug-in has no editor");
-}
-
-void applySettings(host::PluginInstance& plugin, const CliArgs& args) {
-    if (args.has("--program"))
-        plugin.setProgram(static_cast<int32_t>(args.integer("--program", 0, 0, INT32_MAX)));
-    for (const std::string& s : args.values("--set")) applySetting(plugin, s);
-}
 
 // The file as the plug-in's input channels: a mono file feeds every input; otherwise input c
 // takes channel c, and inputs beyond the file's channels take its last one.
@@ -295,9 +265,11 @@ int verbEdit(const std::vector<std::string>& raw) {
     }
     if (!args.positional().empty()) throw UsageError("edit takes no file arguments (--input FILE plays one)");
     const bool verbose = !(args.has("--quiet") || args.has("-q"));
-    Loaded loaded;
-    load(loaded, args);
-    applySettings(*loaded.plugin, args);
+    LoadedPlugin loaded;
+    loadPlugin(loaded, args);
+    if (!(loaded.plugin->flags() & vst2::kEffectFlagHasEditor))
+        throw host::HostError(loaded.module->path() + ": the plug-in has no editor");
+    applyPluginSettings(*loaded.plugin, args, false);
     if (args.has("--snapshot")) return writeSnapshot(*loaded.plugin, args, verbose);
     return runWindow(*loaded.plugin, args, verbose);
 }

@@ -11,6 +11,6 @@ namespace cantorix::tools {
 // one-line errors (UsageError for bad usage).
 int verbEdit(const std::vector<std::string>& args);
 
-// Its usage text is verbUsageText("edit") (tools/verbs.h).
+// Its usage text is verbUsageText("edit") (tools/cli/verbs.h).
 
 }  // namespace cantorix::tools

@@ -12,7 +12,7 @@
 #include "tools/cli/edit_verb.h"
 #include "tools/media/interrupt.h"
 #include "tools/media/renderer.h"
-#include "tools/validate/validate_cli.h"
+#include "tools/cli/validate_verb.h"
 #include "tools/cli/verbs.h"
 
 int main(int argc, char** argv) {

@@ -12,10 +12,6 @@ int verbInfo(const std::vector<std::string>& args);
 int verbAnalyze(const std::vector<std::string>& args);
 int verbDemo(const std::vector<std::string>& args);
 
-// The plug-in loaded when --plugin is not given: Cantorix.so beside the executable, else the
-// installed one (cantorixDefaultPlugin).
-std::string defaultPluginPath();
-
 // The usage text of all verbs (every verb before the common options), and of one verb.
 std::string usageText();
 std::string verbUsageText(const std::string& verb);

@@ -121,16 +121,25 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginModule& modul
         throw HostError(module.path() + ": the plug-in refused to start (its " +
                         module.entryName() + " returned no effect)");
     }
+    // A record with the wrong magic or without a dispatcher cannot be spoken to, not even to
+    // close it. Any other record the entry made is a live instance: one that cannot be used is
+    // closed (the plug-in deletes itself) before the error, so that none is left behind.
     if (effect->magic != vst2::kEffectMagic) {
         throw HostError(module.path() + ": not a VST 2 plug-in (wrong magic number in its effect record)");
     }
-    if (effect->dispatcher == nullptr ||
-        (effect->processReplacing == nullptr && effect->process == nullptr)) {
+    if (effect->dispatcher == nullptr) {
         throw HostError(module.path() + ": incomplete effect record (no dispatcher or process call)");
     }
-    if (effect->numInputs < 0 || effect->numOutputs < 0 || effect->numParams < 0 ||
-        effect->numPrograms < 0 || effect->numInputs > 64 || effect->numOutputs > 64) {
-        throw HostError(module.path() + ": effect record with impossible counts");
+    const char* unusable = nullptr;
+    if (effect->processReplacing == nullptr && effect->process == nullptr) {
+        unusable = "incomplete effect record (no dispatcher or process call)";
+    } else if (effect->numInputs < 0 || effect->numOutputs < 0 || effect->numParams < 0 ||
+               effect->numPrograms < 0 || effect->numInputs > 64 || effect->numOutputs > 64) {
+        unusable = "effect record with impossible counts";
+    }
+    if (unusable != nullptr) {
+        effect->dispatcher(effect, vst2::kEffClose, 0, 0, nullptr, 0.0f);
+        throw HostError(module.path() + ": " + unusable);
     }
     effect->user = &self->state_;
     self->effect_ = effect;

@@ -26,6 +26,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "tools/cli/args.h"
+#include "tools/host/default_plugin.h"
 #include "tools/host/plugin_host.h"
 #include "tools/validate/rig.h"
 #include "tools/validate/signals.h"
@@ -54,35 +56,23 @@ struct Settings {
     std::exit(problem != nullptr ? 2 : 0);
 }
 
-double number(const char* option, const char* text, double lo, double hi) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= lo && v <= hi)) {
-        std::string m = std::string(option) + " takes a number from " + std::to_string(lo) +
-                        " to " + std::to_string(hi);
-        usage(m.c_str());
-    }
-    return v;
-}
-
 Settings parse(int argc, char** argv) {
     Settings s;
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./x");
-    s.plugin = dir.substr(0, dir.rfind('/')) + "/Cantorix.so";
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") usage(nullptr);
-        if (i + 1 >= argc) usage((a + " needs a value").c_str());
-        const char* v = argv[++i];
-        if (a == "--plugin") s.plugin = v;
-        else if (a == "--hours") s.hours = number("--hours", v, 0.001, 1000);
-        else if (a == "--wall") s.wallSeconds = number("--wall", v, 1, 1e6);
-        else if (a == "--rate") s.rate = static_cast<float>(number("--rate", v, 8000, 384000));
-        else if (a == "--block") s.block = static_cast<int>(number("--block", v, 1, 8192));
-        else if (a == "--seed") s.seed = static_cast<uint64_t>(number("--seed", v, 0, 1e15));
-        else usage(("unknown option " + a).c_str());
+    try {
+        const tools::CliArgs args(std::vector<std::string>(argv + 1, argv + argc),
+                                  {"--plugin", "--hours", "--wall", "--rate", "--block", "--seed"},
+                                  {"--help", "-h"});
+        if (args.has("--help") || args.has("-h")) usage(nullptr);
+        if (!args.positional().empty()) throw tools::UsageError("unknown option " + args.positional()[0]);
+        s.plugin = args.value("--plugin", cantorix::host::defaultPluginPath());
+        s.hours = args.real("--hours", s.hours, 0.001, 1000);
+        s.wallSeconds = args.real("--wall", s.wallSeconds, 1, 1e6);
+        s.rate = static_cast<float>(args.real("--rate", s.rate, 8000, 384000));
+        s.block = static_cast<int>(args.integer("--block", s.block, 1, 8192));
+        s.seed = static_cast<uint64_t>(args.integer("--seed", static_cast<long long>(s.seed), 0,
+                                                    1000000000000000LL));
+    } catch (const tools::UsageError& e) {
+        usage(e.what());
     }
     return s;
 }

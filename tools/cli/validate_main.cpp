@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/validate/validate_cli.h"
+#include "tools/cli/validate_verb.h"
 
 int main(int argc, char** argv) {
     return cantorix::validate::verbValidate(std::vector<std::string>(argv + 1, argv + argc));

@@ -22,4 +22,9 @@ int transposeMask(int maskInC, int key);
 // 0 when the plug-in has no such parameters or a MIDI mode is active.
 int activeScaleMask(host::PluginInstance& plugin, std::string* description = nullptr);
 
+// Makes the plug-in correct to `scaleName` in `keyName` through its own parameter names and
+// display texts (the first scale slot, then its scale, then the key), so that a name it does not
+// know is reported by it. Throws host::HostError.
+void selectScale(host::PluginInstance& plugin, const std::string& keyName, const std::string& scaleName);
+
 }  // namespace cantorix::tools

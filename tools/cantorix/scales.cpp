@@ -1,9 +1,11 @@
 // Named scales and keys as the host knows them.
-#include "tools/analysis/scales.h"
+#include "tools/cantorix/scales.h"
 
 #include "tools/host/note_names.h"
 
 #include <cctype>
+
+#include "tools/host/param_values.h"
 
 namespace cantorix::tools {
 
@@ -72,6 +74,12 @@ int scaleMaskInC(const std::string& name) {
 int transposeMask(int mask, int key) {
     key = ((key % 12) + 12) % 12;
     return ((mask << key) | (mask >> (12 - key))) & 0xFFF;
+}
+
+void selectScale(host::PluginInstance& plugin, const std::string& keyName, const std::string& scaleName) {
+    applySetting(plugin, "Select scale=#1");
+    applySetting(plugin, "Scale#1=" + scaleName);
+    applySetting(plugin, "Key=" + keyName);
 }
 
 int activeScaleMask(host::PluginInstance& plugin, std::string* description) {
