@@ -10,7 +10,8 @@
 #                    a manifest line outside the home is left alone
 #   uninstall        exactly the listed files go; other plug-ins, a tampered line outside the
 #                    home and a file of the home that is not Cantorix's stay
-#   linked .lxvst    ~/.lxvst that is a link to ~/.vst gets no link that would replace the binary
+#   linked .lxvst    ~/.lxvst that is (or became) a link to ~/.vst gets no link that would replace
+#                    the binary, and a reinstall does not remove the binary by its older name
 #   prefix install   --prefix DIR: the system layout; its cantorix finds its plug-in; uninstall
 #   deb contents     the file list, the control fields, dependencies computed from the binaries
 #   deb render       dpkg -x: the packaged cantorix renders through the packaged Cantorix.so
@@ -114,8 +115,11 @@ uninstall() {
 
 linked_lxvst() {
   local h=$T/home2
-  mkdir -p "$h/.vst" && ln -s .vst "$h/.lxvst"
   run_verb "$h" install || fail "./run install failed"
+  # ~/.lxvst made a link to ~/.vst after an install that linked the binary there: the older
+  # install's ~/.lxvst/Cantorix.so is now the new binary itself and must stay.
+  rm -rf "$h/.lxvst" && ln -s .vst "$h/.lxvst"
+  run_verb "$h" install || fail "second ./run install failed"
   expect_file "$h/.vst/Cantorix.so" || return 1
   run_verb "$h" uninstall || fail "uninstall failed"
   expect_gone "$h/.vst/Cantorix.so" || return 1
