@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CORVANE_E.h"
+#include "tests/common/signals.h"
 
 namespace {
 
@@ -16,17 +17,12 @@ intptr_t VST2_CALL host(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*
     return opcode == vst2::kHostVersion ? 2400 : 0;
 }
 
+// A voiced tone of 223 Hz with a 1 % vibrato.
 std::vector<float> voiced(int frames) {
-    std::vector<float> x(static_cast<size_t>(frames));
-    double phase = 0.0;
-    for (int i = 0; i < frames; ++i) {
-        const double f = 223.0 * (1.0 + 0.01 * std::sin(2.0 * M_PI * 5.0 * i / 44100.0));
-        phase += f / 44100.0;
-        phase -= std::floor(phase);
-        const double p = 2.0 * phase - 1.0;
-        x[size_t(i)] = static_cast<float>(0.4 * (1.0 - p * p) * (p < 0 ? -1.0 : 1.0));
-    }
-    return x;
+    testsig::VoicedTone tone;
+    tone.hz = 223.0;
+    tone.vibrato = 0.01;
+    return testsig::voicedTone(tone, frames);
 }
 
 void BM_PluginProcessReplacing(benchmark::State& state) {

@@ -4,28 +4,12 @@
 // blocks and flushes. Label nosan: the sanitizers bring their own allocator.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "tests/clap/clap_host.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "tests/common/counting_new.h"
 
 namespace {
 
@@ -33,9 +17,10 @@ TEST(ClapAllocation, ProcessingAndFlushAllocateNothing) {
     claptest::ClapModule module;
     ASSERT_TRUE(module.load(CANTORIX_CLAP)) << module.error();
     claptest::TestHost host;
-    const long atStart = gAllocations.load();
+    const long atStart = countingnew::allocations.load();
     ASSERT_TRUE(host.create(module));
-    ASSERT_GT(gAllocations.load(), atStart) << "the counter does not see the module's allocations";
+    ASSERT_GT(countingnew::allocations.load(), atStart)
+        << "the counter does not see the module's allocations";
     const clap::Plugin* p = host.plugin();
     const auto* params = host.extension<clap::PluginParams>(clap::kExtParams);
     ASSERT_TRUE(p->activate(p, 48000.0, 1, 512));
@@ -59,7 +44,7 @@ TEST(ClapAllocation, ProcessingAndFlushAllocateNothing) {
     ASSERT_TRUE(p->startProcessing(p));
     host.process(in, 2, out, 2, 256, events[0], outEvents);
 
-    const long before = gAllocations.load();
+    const long before = countingnew::allocations.load();
     const uint32_t sizes[] = {1, 64, 256, 512, 4096, 9000, 0, 17};
     for (int b = 0; b < 64; ++b) {
         host.process(in, 2, out, 2, sizes[b % 8], events[b % 3], outEvents);
@@ -70,7 +55,7 @@ TEST(ClapAllocation, ProcessingAndFlushAllocateNothing) {
             ASSERT_TRUE(p->startProcessing(p));
         }
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(countingnew::allocations.load() - before, 0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// Test signals with a known pitch and the measurements the engine tests make on audio.
+// Test signals with a known pitch and the measurements the engine tests make on audio. Every
+// signal here is a function of its arguments alone (no random numbers): the arguments a test
+// prints or names are all it takes to make the same samples again.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "vst/PITCHTRACK.h"
@@ -16,6 +19,17 @@ inline double noteToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0)
 inline std::vector<float> sine(double hz, double rate, int n, double amp = 0.5) {
     std::vector<float> v(n);
     for (int i = 0; i < n; ++i) v[i] = static_cast<float>(amp * std::sin(2.0 * kPi * hz * i / rate));
+    return v;
+}
+
+// Two partials: hz at amp and 2 * hz at amp / 2, summed before the one rounding to float.
+inline std::vector<float> twoPartials(double hz, int n, double rate = 44100.0, double amp = 0.4) {
+    std::vector<float> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double t = i / rate;
+        v[size_t(i)] = static_cast<float>(amp * std::sin(2 * kPi * hz * t) +
+                                          0.5 * amp * std::sin(2 * kPi * (2 * hz) * t));
+    }
     return v;
 }
 
@@ -84,6 +98,50 @@ inline std::vector<float> voice(double hz, double rate, int n, double amp = 0.4)
     for (float x : out) peak = std::max(peak, std::fabs(x));
     for (float& x : out) x = static_cast<float>(x * amp / peak);
     return out;
+}
+
+// The voiced tone of the plug-in, format and Windows tests: a parabolic wave (each half period a
+// parabola, odd harmonics) whose frequency is hz * (1 + drift ramp + vibrato).
+struct VoicedTone {
+    double hz = 220.0;
+    double rate = 44100.0;
+    double vibrato = 0.004;  // depth of the 5 Hz vibrato, relative to hz
+    // Exact arithmetic: the vibrato is a triangle and everything is made with + - * / and
+    // truncation only, no library function, so that every compiler and system gives the same
+    // bits (the Windows comparison makes it on both sides). Otherwise the vibrato is a sine.
+    bool exact = false;
+    // Relative rise of the pitch over the first second and back over the next (exact only).
+    double drift = 0.0;
+};
+
+inline std::vector<float> voicedTone(const VoicedTone& s, int frames) {
+    std::vector<float> x(static_cast<size_t>(frames));
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        double f;
+        if (s.exact) {
+            const double t = i / s.rate;
+            double lfo = t * 5.0;  // triangle between -1 and 1
+            lfo = lfo - double(int64_t(lfo));
+            lfo = lfo < 0.5 ? 4.0 * lfo - 1.0 : 3.0 - 4.0 * lfo;
+            const double ramp = t < 1.0 ? t : 2.0 - t;
+            f = s.hz * (1.0 + s.drift * ramp + s.vibrato * lfo);
+        } else {
+            f = s.hz * (1.0 + s.vibrato * std::sin(2.0 * kPi * 5.0 * i / s.rate));
+        }
+        phase += f / s.rate;
+        phase -= double(int64_t(phase));  // phase >= 0: the same as floor
+        const double p = 2.0 * phase - 1.0;
+        x[size_t(i)] = static_cast<float>(0.4 * (1.0 - p * p) * (p < 0 ? -1.0 : 1.0));
+    }
+    return x;
+}
+
+inline std::vector<float> voicedTone(double hz, int frames, double rate = 44100.0) {
+    VoicedTone s;
+    s.hz = hz;
+    s.rate = rate;
+    return voicedTone(s, frames);
 }
 
 // Mean frequency over [from, to) from the interpolated rising zero crossings.

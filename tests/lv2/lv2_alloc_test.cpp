@@ -3,38 +3,22 @@
 // MIDI events and port changes. Label nosan: the sanitizers bring their own allocator.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "../plugin/plugin_host.h"
 #include "lv2_host.h"
 #include <lv2/midi/midi.h>
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "tests/common/counting_new.h"
 
 namespace {
 
 TEST(Lv2Allocation, RunAllocatesNothing) {
     Lv2World::get();
     UridMap::get().map(LV2_MIDI__MidiEvent);  // the test host's own map, filled beforehand
-    const long atStart = gAllocations.load();
+    const long atStart = countingnew::allocations.load();
     Lv2Instance fx(44100.0, 1024);
     ASSERT_TRUE(fx.ok());
-    ASSERT_GT(gAllocations.load(), atStart) << "the counter does not see the plug-in's allocations";
+    ASSERT_GT(countingnew::allocations.load(), atStart)
+        << "the counter does not see the plug-in's allocations";
     const std::vector<float> tone = voicedTone(190.0f, 20000);
     std::vector<float> oL(tone.size()), oR(tone.size());
     fx.run(tone.data(), tone.data(), oL.data(), oR.data(), 256);
@@ -45,7 +29,7 @@ TEST(Lv2Allocation, RunAllocatesNothing) {
         events[k] = {{10, {0x90, uint8_t(60 + k), 90}}, {20, {0xB0, 1, uint8_t(20 * k)}},
                      {30, {0xC0, uint8_t(k % 2)}}, {40, {0xB0, 126, 0}}};
 
-    const long before = gAllocations.load();
+    const long before = countingnew::allocations.load();
     const uint32_t sizes[] = {1, 64, 256, 1000, 4096, 9000, 0, 17};
     for (int b = 0; b < 64; ++b) {
         fx.midi().clear();
@@ -56,7 +40,7 @@ TEST(Lv2Allocation, RunAllocatesNothing) {
         if (b % 8 == 0) fx.control("scale1") = float(b % 16);
         fx.run(tone.data(), tone.data(), oL.data(), oR.data(), sizes[b % 8]);
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(countingnew::allocations.load() - before, 0);
 }
 
 }  // namespace

@@ -14,19 +14,14 @@
 #include "par_enum.h"
 #include "plugin_factory.h"
 #include "platform/vst2/effect_host.h"
+#include "tests/common/signals.h"
 
 using namespace vst2;
 
 namespace {
 
-std::vector<float> voice(int frames, float rate = 44100.0f) {
-    std::vector<float> x(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) {
-        const double t = i / double(rate);
-        x[size_t(i)] = float(0.4 * std::sin(2 * M_PI * 203.0 * t) + 0.2 * std::sin(2 * M_PI * 406.0 * t));
-    }
-    return x;
-}
+// A voice-like tone of 203 Hz and its octave.
+std::vector<float> voice(int frames) { return testsig::twoPartials(203.0, frames); }
 
 struct Stereo {
     std::vector<float> l, r;

@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -129,17 +128,4 @@ VstMidiEvent midiEvent(int32_t position, unsigned char status, unsigned char dat
     m.midiData[2] = data2;
     m.detune = detune;
     return m;
-}
-
-std::vector<float> voicedTone(float hz, int frames, float rate) {
-    std::vector<float> x(static_cast<size_t>(frames));
-    double phase = 0.0;
-    for (int i = 0; i < frames; ++i) {
-        const double f = hz * (1.0 + 0.004 * std::sin(2.0 * M_PI * 5.0 * i / rate));
-        phase += f / rate;
-        phase -= std::floor(phase);
-        const double p = 2.0 * phase - 1.0;
-        x[size_t(i)] = static_cast<float>(0.4 * (1.0 - p * p) * (p < 0 ? -1.0 : 1.0));
-    }
-    return x;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "tests/common/recording_host.h"
+#include "tests/common/signals.h"
 
 // The harness's host, one for the process (RecordingHost::callback reaches it): it records
 // what the plug-in asks of the host and answers the version query (2400 unless a test says
@@ -64,5 +65,5 @@ private:
 vst2::VstMidiEvent midiEvent(int32_t position, unsigned char status, unsigned char data1,
                              unsigned char data2, signed char detune = 0);
 
-// A voiced test tone: a parabolic wave of f Hz with a little vibrato.
-std::vector<float> voicedTone(float hz, int frames, float rate = 44100.0f);
+// The voiced test tone (tests/common/signals.h): voicedTone(hz, frames, rate).
+using testsig::voicedTone;

@@ -9,8 +9,8 @@
 //
 // OUT.raw: 32-bit floats, little-endian, left and right interleaved. PARAMS.txt: one line per
 // parameter, "index name = display label", first for the defaults, then for the render settings.
-// The test signal is made with + - * / only (no library functions), so that it is the same bit
-// for bit on every system.
+// The test signal is the exact-arithmetic voiced tone of tests/common/signals.h (+ - * / only, no
+// library functions), so that it is the same bit for bit on every system.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
+#include "tests/common/signals.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -83,25 +84,16 @@ void listParameters(AEffect* e, FILE* out) {
     }
 }
 
-// A voiced test tone: a band-limited-ish pulse train (a parabolic wave) with a slow vibrato and
-// a pitch that drifts between notes, so that the correction has work to do.
+// A voiced test tone (a parabolic wave) with a slow vibrato and a pitch that drifts between
+// notes, so that the correction has work to do; in exact arithmetic.
 std::vector<float> testSignal(int frames, float rate) {
-    std::vector<float> x(frames);
-    double phase = 0.0;
-    for (int i = 0; i < frames; ++i) {
-        const double t = i / double(rate);
-        double lfo = t * 5.0;  // vibrato, triangle between -1 and 1
-        lfo = lfo - double(int64_t(lfo));
-        lfo = lfo < 0.5 ? 4.0 * lfo - 1.0 : 3.0 - 4.0 * lfo;
-        const double drift = t < 1.0 ? t : 2.0 - t;  // 0 -> 1 -> 0 semitone-ish ramp
-        const double freq = 220.0 * (1.0 + 0.03 * drift + 0.006 * lfo);
-        phase += freq / rate;
-        phase -= double(int64_t(phase));
-        const double p = 2.0 * phase - 1.0;
-        const double wave = (1.0 - p * p) * (p < 0 ? -1.0 : 1.0);  // parabolic, odd harmonics
-        x[i] = static_cast<float>(0.4 * wave);
-    }
-    return x;
+    testsig::VoicedTone tone;
+    tone.exact = true;
+    tone.hz = 220.0;
+    tone.rate = rate;
+    tone.vibrato = 0.006;
+    tone.drift = 0.03;
+    return testsig::voicedTone(tone, frames);
 }
 
 bool writeRaw(const char* path, const std::vector<float>& data) {
