@@ -18,7 +18,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "tests/clap/clap_host.h"
-#include "tests/common/xvfb_server.h"
+#include "tests/common/x11_host_window.h"
 
 using namespace claptest;
 
@@ -30,55 +30,32 @@ intptr_t VST2_CALL quietHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, 
     return opcode == vst2::kHostVersion ? 2400 : 0;
 }
 
-class ClapGuiTest : public ::testing::Test {
+class ClapGuiTest : public x11host::XvfbTest<1280, 720> {
 protected:
-    static void SetUpTestSuite() {
-        server = new XvfbServer("1280x720x24");
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        if (server->display.empty()) GTEST_SKIP() << "no Xvfb";
+        XvfbTest::SetUp();
+        if (setUpStopped()) return;
         ASSERT_TRUE(module.load(CANTORIX_CLAP)) << module.error();
         ASSERT_TRUE(host.create(module));
         plugin = host.plugin();
         gui = host.extension<clap::PluginGui>(clap::kExtGui);
         params = host.extension<clap::PluginParams>(clap::kExtParams);
         ASSERT_NE(gui, nullptr);
-        display = XOpenDisplay(server->display.c_str());
-        ASSERT_NE(display, nullptr);
     }
     void TearDown() override {
         host.destroy();
         for (Window w : windows) XDestroyWindow(display, w);
-        if (display != nullptr) XCloseDisplay(display);
+        XvfbTest::TearDown();
     }
 
     // A host window; the second place keeps a reference panel from covering the first.
     Window parentWindow(int x = 10) {
-        const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), x, 10, 439, 293,
-                                             0, 0, 0);
-        XMapWindow(display, w);
-        XSync(display, False);
+        const Window w = x11host::parentWindow(display, x, 10, 439, 293);
         windows.push_back(w);
         return w;
     }
-    Window child(Window parent) {
-        Window root, up, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, parent, &root, &up, &children, &count);
-        const Window c = count > 0 ? children[0] : 0;
-        if (children) XFree(children);
-        return c;
-    }
-    bool viewable(Window w) {
-        XWindowAttributes a;
-        return w != 0 && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
+    Window child(Window parent) { return x11host::firstChild(display, parent); }
+    bool viewable(Window w) { return x11host::viewable(display, w); }
     // Fires the host's timers (as its timer loop does, faster) until the condition holds.
     bool timersUntil(const std::function<bool()>& condition, const std::function<void()>& idle) {
         for (int i = 0; i < 300; ++i) {
@@ -94,25 +71,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::vector<uint32_t> pixels(Window w) {
-        XSync(display, False);
-        XImage* image = XGetImage(display, w, 0, 0, 439, 293, AllPlanes, ZPixmap);
-        std::vector<uint32_t> out;
-        if (image == nullptr) return out;
-        for (int y = 0; y < 293; ++y)
-            for (int x = 0; x < 439; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
-        XDestroyImage(image);
-        return out;
-    }
-    void clickAt(Window w, int x, int y) {
-        int rx = 0, ry = 0;
-        Window ignored;
-        XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &ignored);
-        XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
+    std::vector<uint32_t> pixels(Window w) { return x11host::pixels(display, w, 439, 293); }
+    void clickAt(Window w, int x, int y) { x11host::clickAt(display, w, x, y); }
     // Opens the editor into a new parent window and idles it until it shows.
     Window openPanel() {
         EXPECT_TRUE(gui->create(plugin, clap::kWindowApiX11, false));
@@ -150,17 +110,13 @@ protected:
         return out;
     }
 
-    static XvfbServer* server;
     ClapModule module;
     TestHost host;
     const clap::Plugin* plugin = nullptr;
     const clap::PluginGui* gui = nullptr;
     const clap::PluginParams* params = nullptr;
-    Display* display = nullptr;
     std::vector<Window> windows;
 };
-
-XvfbServer* ClapGuiTest::server = nullptr;
 
 TEST_F(ClapGuiTest, EmbeddedX11OnlyFixedSizeIdledByTheHostTimer) {
     EXPECT_TRUE(gui->isApiSupported(plugin, clap::kWindowApiX11, false));

@@ -8,46 +8,28 @@
 # Usage: wine_clap_check.sh OBJDUMP WIN_RENDER.exe WIN.clap WIN_VST2.dll LINUX_RENDER LINUX.clap
 #        LINUX_VST2.so WORKDIR [EVENT...]
 set -euo pipefail
+source "$(dirname "$0")/../common/wine_env.sh"
 objdump=$1 win_render=$2 win_clap=$3 win_vst2=$4 linux_render=$5 linux_clap=$6 linux_vst2=$7 work=$8
 shift 8
 limit=1e-4
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in "$win_render" "$win_clap" "$win_vst2" "$linux_render" "$linux_clap" "$linux_vst2"; do
-  [ -f "$f" ] || fail "missing $f"
-done
-command -v wine >/dev/null || fail "wine is not installed"
-
-rm -rf "$work"
-mkdir -p "$work"
+wine_require_files "$win_render" "$win_clap" "$win_vst2" "$linux_render" "$linux_clap" "$linux_vst2"
+wine_choose "$win_render"
+wine_fresh_dir "$work"
 
 # 1. Exports and imports.
-"$objdump" -p "$win_clap" > "$work/objdump.txt"
-exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^[ \t]*\[/ {print $NF; next} on {on=0}' \
-  "$work/objdump.txt")
-echo "exports: $(echo $exports)"
-[ "$exports" = "clap_entry" ] || fail "the export table must hold clap_entry alone, holds: $exports"
-imports=$(awk '/DLL Name:/ {print tolower($3)}' "$work/objdump.txt" | sort -u)
-echo "imports: $(echo $imports)"
-if grep -Eq 'libgcc|libstdc|libwinpthread' <<<"$imports"; then
-  fail "the module needs a compiler runtime DLL"
-fi
+pe_check "$objdump" "$win_clap" "$work/objdump.txt" clap_entry module
 
 # 2. The Windows renders, in a throwaway prefix.
 cp "$win_render" "$work/render.exe"
 cp "$win_clap" "$work/Cantorix.clap"
 cp "$win_vst2" "$work/Cantorix64.dll"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"; }
-trap cleanup EXIT
-mkdir -p "$WINEPREFIX"
-wineserver -p
-(cd "$work" && wine render.exe render Cantorix.clap Cantorix64.dll win "$@") \
+wine_prefix_start "$work"
+wine_run "$work" render.exe render Cantorix.clap Cantorix64.dll win "$@" \
   || fail "the Windows CLAP render differs from the Windows VST 2 render (or failed)"
 
 # 3. Against the Linux render.
 "$linux_render" render "$linux_clap" "$linux_vst2" "$work/linux" "$@" || fail "the Linux render failed"
-"$linux_render" compare "$work/linux-clap.raw" "$work/win-clap.raw" "$limit" \
-  || fail "the Windows and Linux CLAP renders differ by more than $limit"
+wine_compare "$linux_render" "$work/linux-clap.raw" "$work/win-clap.raw" "$limit" \
+  "the Windows and Linux CLAP renders differ by more than $limit"
 echo "PASS"

@@ -23,25 +23,17 @@
 #include <vector>
 
 #include "editor_fixture.h"
-#include "tests/common/xvfb_server.h"
+#include "tests/common/x11_host_window.h"
 
 using namespace editortest;
 
 namespace {
 
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public x11host::XvfbTest<800, 600> {
 protected:
-    static void SetUpTestSuite() {
-        server = new XvfbServer();
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        if (server->display.empty()) GTEST_SKIP() << "no Xvfb";
+        XvfbTest::SetUp();
+        if (setUpStopped()) return;
         library = dlopen(CANTORIX_SO, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(library, "VSTPluginMain"));
@@ -52,16 +44,11 @@ protected:
         dispatch(vst2::kEffSetSampleRate, 0, 0, nullptr, 44100.0f);
         dispatch(vst2::kEffMainsChanged, 0, 1);
 
-        display = XOpenDisplay(server->display.c_str());
-        ASSERT_NE(display, nullptr);
         vst2::ERect* r = nullptr;
         ASSERT_EQ(dispatch(vst2::kEffEditGetRect, 0, 0, &r), 1);
         width = r->right - r->left;
         height = r->bottom - r->top;
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, unsigned(width),
-                                     unsigned(height), 0, 0, 0);
-        XMapWindow(display, window);
-        XSync(display, False);
+        window = x11host::parentWindow(display, 10, 10, unsigned(width), unsigned(height));
         ASSERT_EQ(dispatch(vst2::kEffEditOpen, 0, 0,
                            reinterpret_cast<void*>(static_cast<uintptr_t>(window))), 1);
         ASSERT_TRUE(idleUntil([&] { return child() != 0 && viewable(child()); }));
@@ -73,10 +60,8 @@ protected:
             dispatch(vst2::kEffEditClose);
             dispatch(vst2::kEffClose);  // deletes the plug-in
         }
-        if (display != nullptr) {
-            XDestroyWindow(display, window);
-            XCloseDisplay(display);
-        }
+        if (window != 0) XDestroyWindow(display, window);
+        XvfbTest::TearDown();
         // The library stays loaded (a host may keep it); nothing of it runs any more.
     }
 
@@ -103,46 +88,14 @@ protected:
         }
     }
 
-    Window child() {
-        Window root, up, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, window, &root, &up, &children, &count);
-        const Window c = count > 0 ? children[0] : 0;
-        if (children) XFree(children);
-        return c;
-    }
-    bool viewable(Window w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
+    Window child() { return x11host::firstChild(display, window); }
+    bool viewable(Window w) { return x11host::viewable(display, w); }
 
-    void clickAt(CPoint where) {
-        int rx = 0, ry = 0;
-        Window ignored;
-        XTranslateCoordinates(display, child(), DefaultRootWindow(display), where.x, where.y, &rx,
-                              &ry, &ignored);
-        XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
-    void key(KeySym sym, bool down) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
-        XSync(display, False);
-    }
+    void clickAt(CPoint where) { x11host::clickAt(display, child(), where.x, where.y); }
+    void key(KeySym sym, bool down) { x11host::key(display, sym, down); }
 
     // The editor window's pixels as 0x00RRGGBB.
-    std::vector<uint32_t> windowPixels() {
-        XImage* image = XGetImage(display, child(), 0, 0, unsigned(width), unsigned(height),
-                                  AllPlanes, ZPixmap);
-        std::vector<uint32_t> out;
-        if (image == nullptr) return out;
-        out.resize(size_t(width) * size_t(height));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) out[size_t(y) * width + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu;
-        XDestroyImage(image);
-        return out;
-    }
+    std::vector<uint32_t> windowPixels() { return x11host::pixels(display, child(), width, height); }
 
     // The headless render of the plug-in's current values: the same sources in-process, given
     // the binary's 35 values and drawn without a window.
@@ -160,23 +113,16 @@ protected:
     }
 
     static size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        if (a.size() != b.size()) return std::max(a.size(), b.size());
-        size_t n = 0;
-        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-        return n;
+        return x11host::differing(a, b);
     }
 
-    static XvfbServer* server;
     RecordingHost host;
     void* library = nullptr;
     vst2::AEffect* effect = nullptr;
-    Display* display = nullptr;
     Window window = 0;
     int width = 0;
     int height = 0;
 };
-
-XvfbServer* EditorWindowTest::server = nullptr;
 
 CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 

@@ -21,34 +21,21 @@
 #include <unistd.h>
 
 #include "gui_test_support.h"
-#include "tests/common/xvfb_server.h"
+#include "tests/common/x11_host_window.h"
 
 using namespace guitest;
 
 namespace {
 
-struct X11BackendTest : ::testing::Test {
-    static void SetUpTestSuite() {
-        server = new XvfbServer("640x480x24");
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
+struct X11BackendTest : x11host::XvfbTest<640, 480> {
     void SetUp() override {
-        if (server->display.empty()) GTEST_SKIP() << "no Xvfb";
-        host = XOpenDisplay(server->display.c_str());
-        ASSERT_NE(host, nullptr);
-        parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 300, 200, 0, 0, 0);
-        XMapWindow(host, parent);
-        XSync(host, False);
+        XvfbTest::SetUp();
+        if (setUpStopped()) return;
+        parent = x11host::parentWindow(display, 0, 0, 300, 200);
     }
     void TearDown() override {
-        if (host == nullptr) return;
-        XDestroyWindow(host, parent);
-        XCloseDisplay(host);
+        if (parent != 0) XDestroyWindow(display, parent);
+        XvfbTest::TearDown();
     }
 
     // Pumps the frame until the condition holds (events travel through the server).
@@ -62,38 +49,15 @@ struct X11BackendTest : ::testing::Test {
         return false;
     }
 
-    Window childOf(Window window) {
-        Window root, up, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(host, window, &root, &up, &children, &count);
-        const Window child = count > 0 ? children[0] : 0;
-        if (children) XFree(children);
-        return child;
-    }
-
-    void clickAt(Window child, int x, int y) {
-        int rx = 0, ry = 0;
-        Window ignored;
-        XTranslateCoordinates(host, child, DefaultRootWindow(host), x, y, &rx, &ry, &ignored);
-        XTestFakeMotionEvent(host, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(host, 1, True, CurrentTime);
-        XTestFakeButtonEvent(host, 1, False, CurrentTime);
-        XSync(host, False);
-    }
-
+    Window childOf(Window window) { return x11host::firstChild(display, window); }
+    void clickAt(Window child, int x, int y) { x11host::clickAt(display, child, x, y); }
     void typeKey(KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(host, sym);
-        XTestFakeKeyEvent(host, code, True, CurrentTime);
-        XTestFakeKeyEvent(host, code, False, CurrentTime);
-        XSync(host, False);
+        x11host::key(display, sym, true);
+        x11host::key(display, sym, false);
     }
 
-    static XvfbServer* server;
-    Display* host = nullptr;
     Window parent = 0;
 };
-
-XvfbServer* X11BackendTest::server = nullptr;
 
 void* asParent(Window w) { return reinterpret_cast<void*>(static_cast<uintptr_t>(w)); }
 
@@ -122,13 +86,12 @@ TEST_F(X11BackendTest, ShowsTheFramePixelsAndTakesARealClick) {
     const Window child = childOf(parent);
     ASSERT_NE(child, 0u);
     auto matches = [&] {
-        XImage* image = XGetImage(host, child, 0, 0, 200, 120, AllPlanes, ZPixmap);
-        if (image == nullptr) return false;
+        const std::vector<uint32_t> shown = x11host::pixels(display, child, 200, 120);
+        if (shown.empty()) return false;
         bool same = true;
         for (int y = 0; y < 120 && same; ++y)
             for (int x = 0; x < 200 && same; ++x)
-                same = (XGetPixel(image, x, y) & 0xFFFFFF) == frame.getPixel(x, y);
-        XDestroyImage(image);
+                same = shown[size_t(y) * 200 + size_t(x)] == frame.getPixel(x, y);
         return same;
     };
     EXPECT_TRUE(idleUntil(frame, matches));
@@ -156,13 +119,10 @@ TEST_F(X11BackendTest, KeysReachTheFocusedFieldAndShiftIsRead) {
     EXPECT_STREQ(field->getText(), "4.2");
 
     EXPECT_FALSE(frame.isModifierKeyDown(ModifierKey::kShift));
-    const KeyCode shift = XKeysymToKeycode(host, XK_Shift_L);
-    XTestFakeKeyEvent(host, shift, True, CurrentTime);
-    XSync(host, False);
+    x11host::key(display, XK_Shift_L, true);
     EXPECT_TRUE(idleUntil(frame, [&] { return frame.isModifierKeyDown(ModifierKey::kShift); }));
     EXPECT_FALSE(frame.isModifierKeyDown(ModifierKey::kControl));
-    XTestFakeKeyEvent(host, shift, False, CurrentTime);
-    XSync(host, False);
+    x11host::key(display, XK_Shift_L, false);
     EXPECT_TRUE(idleUntil(frame, [&] { return !frame.isModifierKeyDown(ModifierKey::kShift); }));
 }
 
@@ -180,14 +140,12 @@ TEST_F(X11BackendTest, HostDestroyingItsWindowFirstIsSurvived) {
         ASSERT_STREQ(frame->getBackendName(), "x11");
         frame->addView(new CParamDisplay(CRect(0, 0, 50, 12)));
         frame->idle();
-        XDestroyWindow(host, parent);  // takes the frame's window with it
-        XSync(host, False);
+        XDestroyWindow(display, parent);  // takes the frame's window with it
+        XSync(display, False);
         if (idleBetween) frame->idle();
         frame->redraw();
         frame->idle();  // nothing is drawn into a destroyed window
         delete frame;   // nor is it destroyed again
-        parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 300, 200, 0, 0, 0);
-        XMapWindow(host, parent);
-        XSync(host, False);
+        parent = x11host::parentWindow(display, 0, 0, 300, 200);
     }
 }

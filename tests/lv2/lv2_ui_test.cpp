@@ -24,7 +24,7 @@
 #include "tests/common/signals.h"
 #include "lv2_host.h"
 #include "src/lv2/cantorix_lv2.h"
-#include "tests/common/xvfb_server.h"
+#include "tests/common/x11_host_window.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -55,19 +55,11 @@ void writeFunction(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t fo
     host->writes.push_back({port, *static_cast<const float*>(buffer), host->calls++});
 }
 
-class Lv2UiTest : public ::testing::Test {
+class Lv2UiTest : public x11host::XvfbTest<800, 600> {
 protected:
-    static void SetUpTestSuite() {
-        server = new XvfbServer();
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        if (server->display.empty()) GTEST_SKIP() << "no Xvfb";
+        XvfbTest::SetUp();
+        if (setUpStopped()) return;
         const LilvPlugin* plugin = Lv2World::get().plugin();
         ASSERT_NE(plugin, nullptr);
         LilvUIs* uis = lilv_plugin_get_uis(plugin);
@@ -87,11 +79,7 @@ protected:
             descriptor->extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idleInterface, nullptr);
 
-        display = XOpenDisplay(server->display.c_str());
-        ASSERT_NE(display, nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 439, 293, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        parent = x11host::parentWindow(display, 10, 10, 439, 293);
 
         resize.handle = &host;
         resize.ui_resize = [](LV2UI_Feature_Handle h, int w, int hgt) {
@@ -127,10 +115,8 @@ protected:
 
     void TearDown() override {
         if (handle != nullptr) descriptor->cleanup(handle);
-        if (display != nullptr) {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
+        if (parent != 0) XDestroyWindow(display, parent);
+        XvfbTest::TearDown();
     }
 
     void portEvent(uint32_t port, float value) {
@@ -152,23 +138,9 @@ protected:
         }
     }
     Window child() const { return Window(reinterpret_cast<uintptr_t>(widget)); }
-    bool viewable() {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display, child(), &a) && a.map_state == IsViewable;
-    }
+    bool viewable() { return x11host::viewable(display, child()); }
 
-    std::vector<uint32_t> windowPixels() {
-        XSync(display, False);
-        XImage* image = XGetImage(display, child(), 0, 0, 439, 293, AllPlanes, ZPixmap);
-        std::vector<uint32_t> out;
-        if (image == nullptr) return out;
-        out.resize(size_t(439) * 293);
-        for (int y = 0; y < 293; ++y)
-            for (int x = 0; x < 439; ++x)
-                out[size_t(y) * 439 + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu;
-        XDestroyImage(image);
-        return out;
-    }
+    std::vector<uint32_t> windowPixels() { return x11host::pixels(display, child(), 439, 293); }
 
     // The headless panel of these plain values and display values.
     static std::vector<uint32_t> headless(const std::vector<float>& plain, float pitchClass,
@@ -206,10 +178,7 @@ protected:
         return d;
     }
     static size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        if (a.size() != b.size()) return std::max(a.size(), b.size());
-        size_t n = 0;
-        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-        return n;
+        return x11host::differing(a, b);
     }
     uint32_t port(const char* symbol) const {
         const lv2::PluginBinding& b = cantorixLv2Binding();
@@ -223,7 +192,6 @@ protected:
         return 0;
     }
 
-    static XvfbServer* server;
     HostSide host;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
@@ -232,11 +200,8 @@ protected:
     LV2UI_Widget widget = nullptr;
     LV2UI_Resize resize{};
     LV2UI_Touch touch{};
-    Display* display = nullptr;
     Window parent = 0;
 };
-
-XvfbServer* Lv2UiTest::server = nullptr;
 
 TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     // Embedded in the parent, at the editor's fixed size, told to the host.
@@ -277,14 +242,7 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     portEvent(port("scale1"), 3.0f);
     portEvent(port("key"), 0.0f);
     idleFor(50);
-    int rx = 0, ry = 0;
-    Window ignored;
-    XTranslateCoordinates(display, child(), DefaultRootWindow(display), (87 + 121) / 2,
-                          (213 + 239) / 2, &rx, &ry, &ignored);
-    XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
+    x11host::clickAt(display, child(), (87 + 121) / 2, (213 + 239) / 2);
     auto lastWrite = [&](uint32_t p, float& v) {
         bool found = false;
         for (const Write& w : host.writes)
