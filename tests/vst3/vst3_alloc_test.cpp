@@ -13,9 +13,7 @@
 #include "platform/vst3/vst3_abi.h"
 #include "tests/vst3/host_objects.h"
 
-// Counted by the replacement operator new (vst3_alloc_counter.cpp, a file of its own so that no
-// inlined container code here meets the replacement).
-extern std::atomic<long> gAllocations;
+#include "tests/common/counting_new.h"
 
 using namespace vst3;
 
@@ -33,12 +31,12 @@ TEST(Vst3Allocation, ProcessingAllocatesNothing) {
     PClassInfo info{};
     ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
     void* p = nullptr;
-    const long atStart = gAllocations.load();
+    const long atStart = countingnew::allocations.load();
     ASSERT_EQ(factory->createInstance(reinterpret_cast<const char*>(info.cid), asId(iid::IComponent), &p), kResultOk);
     auto* component = static_cast<IComponent*>(p);
     testhost::HostApplication app;
     ASSERT_EQ(component->initialize(&app), kResultOk);
-    ASSERT_GT(gAllocations.load(), atStart) << "the counter does not see the module's allocations";
+    ASSERT_GT(countingnew::allocations.load(), atStart) << "the counter does not see the module's allocations";
     component->queryInterface(asId(iid::IAudioProcessor), &p);
     auto* processor = static_cast<IAudioProcessor*>(p);
     component->queryInterface(asId(iid::IMidiMapping), &p);
@@ -85,7 +83,7 @@ TEST(Vst3Allocation, ProcessingAllocatesNothing) {
     d.numSamples = 512;
     processor->process(d);
 
-    const long before = gAllocations.load();
+    const long before = countingnew::allocations.load();
     const int sizes[] = {1, 64, 512, 1000, 9000, 17, 0};
     for (int b = 0; b < 60; ++b) {
         d.numSamples = sizes[b % 7];
@@ -93,7 +91,7 @@ TEST(Vst3Allocation, ProcessingAllocatesNothing) {
         d.inputEvents = b % 3 == 0 ? &events : nullptr;
         processor->process(d);
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(countingnew::allocations.load() - before, 0);
 
     processor->setProcessing(0);
     component->setActive(0);
