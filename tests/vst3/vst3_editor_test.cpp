@@ -20,7 +20,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "platform/vst3/vst3_abi.h"
-#include "tests/common/xvfb_server.h"
+#include "tests/common/x11_host_window.h"
 #include "tests/vst3/host_objects.h"
 
 using namespace vst3;
@@ -38,19 +38,11 @@ constexpr int kSelectScale = 4;
 constexpr int kScale1 = 5;
 constexpr int kFirstNote1 = 9;
 
-class Vst3EditorTest : public ::testing::Test {
+class Vst3EditorTest : public x11host::XvfbTest<1024, 768> {
 protected:
-    static void SetUpTestSuite() {
-        server = new XvfbServer("1024x768x24");
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        if (server->display.empty()) GTEST_SKIP() << "no Xvfb";
+        XvfbTest::SetUp();
+        if (setUpStopped()) return;
         module = dlopen(CANTORIX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
         auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(module, "ModuleEntry"));
@@ -70,11 +62,7 @@ protected:
         processor = static_cast<IAudioProcessor*>(p);
         controller->setComponentHandler(&handler);
 
-        display = XOpenDisplay(server->display.c_str());
-        ASSERT_NE(display, nullptr);
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 439, 293, 0, 0, 0);
-        XMapWindow(display, window);
-        XSync(display, False);
+        window = x11host::parentWindow(display, 10, 10, 439, 293);
     }
 
     void TearDown() override {
@@ -96,11 +84,9 @@ protected:
             component->release();
         }
         if (factory) factory->release();
-        if (display != nullptr) {
-            if (window2) XDestroyWindow(display, window2);
-            XDestroyWindow(display, window);
-            XCloseDisplay(display);
-        }
+        if (window2) XDestroyWindow(display, window2);
+        if (window) XDestroyWindow(display, window);
+        XvfbTest::TearDown();
     }
 
     // The host's run loop: its timers fired every 10 ms until the condition holds.
@@ -117,37 +103,6 @@ protected:
         runLoopUntil([] { return false; }, ms / 10);
     }
 
-    Window child(Window parent) {
-        Window root, up, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, parent, &root, &up, &children, &count);
-        const Window c = count > 0 ? children[0] : 0;
-        if (children) XFree(children);
-        return c;
-    }
-    bool viewable(Window w) {
-        XWindowAttributes a;
-        return w != 0 && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
-    std::vector<uint32_t> pixels(Window w) {
-        std::vector<uint32_t> out;
-        XImage* image = XGetImage(display, w, 0, 0, 439, 293, AllPlanes, ZPixmap);
-        if (image == nullptr) return out;
-        for (int y = 0; y < 293; ++y)
-            for (int x = 0; x < 439; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
-        XDestroyImage(image);
-        return out;
-    }
-    void clickAt(int x, int y) {
-        int rx = 0, ry = 0;
-        Window ignored;
-        XTranslateCoordinates(display, child(window), DefaultRootWindow(display), x, y, &rx, &ry, &ignored);
-        XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
-
     void attachView() {
         view = controller->createView(kEditorViewName);
         ASSERT_NE(view, nullptr);
@@ -155,7 +110,7 @@ protected:
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(window)),
                                  kPlatformTypeX11EmbedWindowId),
                   kResultOk);
-        ASSERT_TRUE(runLoopUntil([&] { return viewable(child(window)); }));
+        ASSERT_TRUE(runLoopUntil([&] { return x11host::viewable(display, x11host::firstChild(display, window)); }));
         runLoopFor(100);
     }
 
@@ -170,16 +125,14 @@ protected:
             auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(lib, "VSTPluginMain"));
             vst2Effect = entry(vst2Host);
             vst2Dispatch(vst2::kEffOpen);
-            window2 = XCreateSimpleWindow(display, DefaultRootWindow(display), 460, 10, 439, 293, 0, 0, 0);
-            XMapWindow(display, window2);
-            XSync(display, False);
+            window2 = x11host::parentWindow(display, 460, 10, 439, 293);
             vst2Dispatch(vst2::kEffEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window2)));
         }
         for (int i = 0; i < 35; ++i)
             vst2Effect->setParameter(vst2Effect, i, float(controller->getParamNormalized(ParamID(i))));
-        runLoopUntil([&] { return viewable(child(window2)); });
+        runLoopUntil([&] { return x11host::viewable(display, x11host::firstChild(display, window2)); });
         runLoopFor(100);
-        return pixels(child(window2));
+        return x11host::pixels(display, x11host::firstChild(display, window2), 439, 293);
     }
 
     void processTone(int blocks) {
@@ -206,7 +159,6 @@ protected:
         }
     }
 
-    static XvfbServer* server;
     void* module = nullptr;
     IPluginFactory* factory = nullptr;
     IComponent* component = nullptr;
@@ -216,13 +168,10 @@ protected:
     HostApplication hostApp;
     ComponentHandler handler;
     PlugFrame frame;
-    Display* display = nullptr;
     Window window = 0, window2 = 0;
     vst2::AEffect* vst2Effect = nullptr;
     double phase = 0.0;
 };
-
-XvfbServer* Vst3EditorTest::server = nullptr;
 
 TEST_F(Vst3EditorTest, TheViewIsTheVst2PanelIdledByTheRunLoopAndEditsReachTheHost) {
     attachView();
@@ -231,12 +180,12 @@ TEST_F(Vst3EditorTest, TheViewIsTheVst2PanelIdledByTheRunLoopAndEditsReachTheHos
     EXPECT_EQ(size.right - size.left, 439);
     EXPECT_EQ(size.bottom - size.top, 293);
     EXPECT_EQ(frame.loop.timers.size(), 1u);
-    EXPECT_EQ(pixels(child(window)), vst2Panel());
+    EXPECT_EQ(x11host::pixels(display, x11host::firstChild(display, window), 439, 293), vst2Panel());
 
     // The lit D key of the chromatic scale (a real click): slot #1 becomes USER #1 with every
     // note but D. Each change reaches the host inside a gesture of its own parameter, and the
     // last value performed is the value the plug-in holds.
-    clickAt(104, 226);
+    x11host::clickAt(display, x11host::firstChild(display, window), 104, 226);
     ASSERT_TRUE(runLoopUntil([&] { return controller->getParamNormalized(kFirstNote1 + 2) == 0.0; }));
     std::map<int, bool> open;
     std::map<int, double> last;
@@ -264,23 +213,23 @@ TEST_F(Vst3EditorTest, TheViewIsTheVst2PanelIdledByTheRunLoopAndEditsReachTheHos
     // A change from the host shows on the panel at the next idles.
     ASSERT_EQ(controller->setParamNormalized(kSelectScale, 1.0), kResultOk);
     runLoopFor(100);
-    EXPECT_EQ(pixels(child(window)), vst2Panel());
+    EXPECT_EQ(x11host::pixels(display, x11host::firstChild(display, window), 439, 293), vst2Panel());
 
     // Audio moves the meter.
-    const std::vector<uint32_t> quiet = pixels(child(window));
+    const std::vector<uint32_t> quiet = x11host::pixels(display, x11host::firstChild(display, window), 439, 293);
     ProcessSetup setup{kRealtime, kSample32, 512, 44100.0};
     processor->setupProcessing(setup);
     component->setActive(1);
     processTone(40);
     runLoopFor(100);
-    EXPECT_NE(pixels(child(window)), quiet);
+    EXPECT_NE(x11host::pixels(display, x11host::firstChild(display, window), 439, 293), quiet);
     component->setActive(0);
 
     // Removed: the timer is gone with the editor's window.
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.loop.timers.empty());
     XSync(display, False);
-    EXPECT_EQ(child(window), 0u);
+    EXPECT_EQ(x11host::firstChild(display, window), 0u);
 }
 
 TEST_F(Vst3EditorTest, TheViewRefusesWhatItCannotDo) {
@@ -322,8 +271,8 @@ TEST_F(Vst3EditorTest, TheViewRefusesWhatItCannotDo) {
     view->release();
     view = nullptr;
     XSync(display, False);
-    for (int i = 0; i < 50 && child(window) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(child(window), 0u);
+    for (int i = 0; i < 50 && x11host::firstChild(display, window) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(x11host::firstChild(display, window), 0u);
     // The instance still opens a new view afterwards.
     view = controller->createView(kEditorViewName);
     ASSERT_NE(view, nullptr);
