@@ -30,6 +30,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tests/common/win32_host_window.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -954,70 +956,21 @@ int probe(const char* bundle) {
 // ---- The editor on Windows -----------------------------------------------------------------------
 
 #ifdef _WIN32
-LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-    return DefWindowProcA(window, message, w, l);
-}
-
 HWND hostWindow(int x, const char* title) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA c = {};
-        c.lpfnWndProc = plainWindowProc;
-        c.hInstance = GetModuleHandleA(nullptr);
-        c.lpszClassName = "CantorixVst3TestHost";
-        RegisterClassA(&c);
-        registered = true;
-    }
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-    RECT frame = {0, 0, 439, 293};
-    AdjustWindowRect(&frame, style, FALSE);
-    HWND w = CreateWindowA("CantorixVst3TestHost", title, style, x, 20, frame.right - frame.left,
-                           frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ShowWindow(w, SW_SHOW);
-    UpdateWindow(w);
-    return w;
+    return win32host::parentWindow("CantorixVst3TestHost", title, x, 20, 439, 293);
 }
 
 // The host's message loop for about `ms`; with `vst2`, the VST 2 editor's idle as well.
 void pump(int ms, Vst2* vst2 = nullptr) {
-    for (int elapsed = 0; elapsed < ms; elapsed += 20) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (vst2 != nullptr) vst2->dispatch(vst2::kEffEditIdle);
-        Sleep(20);
-    }
+    win32host::pump(ms, 20, [&] {
+        if (vst2) vst2->dispatch(vst2::kEffEditIdle);
+    });
 }
 
 std::vector<uint32_t> capture(HWND window) {
-    std::vector<uint32_t> pixels;
-    if (window == nullptr) return pixels;
-    HDC source = GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 439;
-    info.bmiHeader.biHeight = -293;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dib != nullptr && bits != nullptr) {
-        HGDIOBJ previous = SelectObject(memory, dib);
-        BitBlt(memory, 0, 0, 439, 293, source, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* p = static_cast<const uint32_t*>(bits);
-        pixels.assign(p, p + 439 * 293);
-        for (uint32_t& v : pixels) v &= 0xFFFFFFu;
-        SelectObject(memory, previous);
-    }
-    if (dib) DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(window, source);
-    return pixels;
+    std::vector<uint32_t> p;
+    win32host::capture(window, 439, 293, p);
+    return p;
 }
 
 int checkEditor(const char* bundle, const char* vst2Path) {
