@@ -261,4 +261,32 @@ public:
     RunLoop loop;
 };
 
+// One stereo block through one input bus and one output bus: the channel buffers (the input
+// feeds both input channels), the bus records and the ProcessData pointing at them. Not copyable:
+// the records point into the object.
+struct StereoBlock {
+    explicit StereoBlock(int32_t frames)
+        : in(size_t(frames)), left(size_t(frames)), right(size_t(frames)) {
+        ins[0] = ins[1] = in.data();
+        outs[0] = left.data();
+        outs[1] = right.data();
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = ins;
+        outBus.channelBuffers32 = outs;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = frames;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+    }
+    StereoBlock(const StereoBlock&) = delete;
+    StereoBlock& operator=(const StereoBlock&) = delete;
+
+    std::vector<float> in, left, right;
+    float* ins[2] = {nullptr, nullptr};
+    float* outs[2] = {nullptr, nullptr};
+    AudioBusBuffers inBus{}, outBus{};
+    ProcessData data{};
+};
+
 }  // namespace testhost

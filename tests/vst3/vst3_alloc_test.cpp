@@ -12,6 +12,7 @@
 
 #include "platform/vst3/vst3_abi.h"
 #include "tests/vst3/host_objects.h"
+#include "tests/vst3/module_fixture.h"
 
 #include "tests/common/counting_new.h"
 
@@ -22,14 +23,10 @@ namespace {
 const char* asId(const Uid& u) { return reinterpret_cast<const char*>(u.bytes); }
 
 TEST(Vst3Allocation, ProcessingAllocatesNothing) {
-    void* module = dlopen(CANTORIX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(module, "ModuleEntry"));
-    auto get = reinterpret_cast<GetFactoryProc>(dlsym(module, "GetPluginFactory"));
-    ASSERT_TRUE(entry != nullptr && get != nullptr && entry(module));
-    IPluginFactory* factory = get();
-    PClassInfo info{};
-    ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
+    testhost::OpenedModule module;
+    ASSERT_NO_FATAL_FAILURE(testhost::openModule(CANTORIX_VST3_MODULE, module));
+    IPluginFactory* factory = module.factory;
+    const PClassInfo& info = module.info;
     void* p = nullptr;
     const long atStart = countingnew::allocations.load();
     ASSERT_EQ(factory->createInstance(reinterpret_cast<const char*>(info.cid), asId(iid::IComponent), &p), kResultOk);
@@ -67,19 +64,9 @@ TEST(Vst3Allocation, ProcessingAllocatesNothing) {
     e.sampleOffset = 300;
     e.noteOn.pitch = 65;
     events.events.push_back(e);
-    std::vector<float> in(9000), l(9000), r(9000);
-    for (size_t i = 0; i < in.size(); ++i) in[i] = float(0.4 * std::sin(double(i) * 0.031));
-    float* ins[2] = {in.data(), in.data()};
-    float* outs[2] = {l.data(), r.data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = outBus.numChannels = 2;
-    inBus.channelBuffers32 = ins;
-    outBus.channelBuffers32 = outs;
-    ProcessData d{};
-    d.symbolicSampleSize = kSample32;
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &inBus;
-    d.outputs = &outBus;
+    testhost::StereoBlock block(9000);
+    for (size_t i = 0; i < block.in.size(); ++i) block.in[i] = float(0.4 * std::sin(double(i) * 0.031));
+    ProcessData& d = block.data;
     d.numSamples = 512;
     processor->process(d);
 

@@ -22,6 +22,7 @@
 #include "platform/vst3/vst3_abi.h"
 #include "tests/common/x11_host_window.h"
 #include "tests/vst3/host_objects.h"
+#include "tests/vst3/module_fixture.h"
 
 using namespace vst3;
 using namespace testhost;
@@ -43,15 +44,9 @@ protected:
     void SetUp() override {
         XvfbTest::SetUp();
         if (setUpStopped()) return;
-        module = dlopen(CANTORIX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(module, "ModuleEntry"));
-        auto get = reinterpret_cast<GetFactoryProc>(dlsym(module, "GetPluginFactory"));
-        ASSERT_TRUE(entry != nullptr && get != nullptr && entry(module));
-        factory = get();
-        ASSERT_NE(factory, nullptr);
-        PClassInfo info{};
-        ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
+        ASSERT_NO_FATAL_FAILURE(testhost::openModule(CANTORIX_VST3_MODULE, module));
+        factory = module.factory;
+        const PClassInfo& info = module.info;
         void* p = nullptr;
         ASSERT_EQ(factory->createInstance(reinterpret_cast<const char*>(info.cid), asId(iid::IComponent), &p), kResultOk);
         component = static_cast<IComponent*>(p);
@@ -136,19 +131,9 @@ protected:
     }
 
     void processTone(int blocks) {
-        std::vector<float> in(512), l(512), r(512);
-        float* ins[2] = {in.data(), in.data()};
-        float* outs[2] = {l.data(), r.data()};
-        AudioBusBuffers inBus{}, outBus{};
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = ins;
-        outBus.channelBuffers32 = outs;
-        ProcessData d{};
-        d.symbolicSampleSize = kSample32;
-        d.numSamples = 512;
-        d.numInputs = d.numOutputs = 1;
-        d.inputs = &inBus;
-        d.outputs = &outBus;
+        testhost::StereoBlock block(512);
+        std::vector<float>& in = block.in;
+        ProcessData& d = block.data;
         for (int b = 0; b < blocks; ++b) {
             for (int i = 0; i < 512; ++i) {
                 phase += 233.0 / 44100.0;  // between A#3 and B3
@@ -159,7 +144,7 @@ protected:
         }
     }
 
-    void* module = nullptr;
+    testhost::OpenedModule module;
     IPluginFactory* factory = nullptr;
     IComponent* component = nullptr;
     IEditController* controller = nullptr;

@@ -13,6 +13,7 @@
 
 #include "platform/vst3/vst3_abi.h"
 #include "tests/vst3/host_objects.h"
+#include "tests/vst3/module_fixture.h"
 
 using namespace vst3;
 
@@ -21,14 +22,10 @@ namespace {
 const char* asId(const Uid& u) { return reinterpret_cast<const char*>(u.bytes); }
 
 TEST(Vst3Threads, AudioAndMainThreadsAtOnceLoseNoValue) {
-    void* module = dlopen(CANTORIX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(module, "ModuleEntry"));
-    auto get = reinterpret_cast<GetFactoryProc>(dlsym(module, "GetPluginFactory"));
-    ASSERT_TRUE(entry != nullptr && get != nullptr && entry(module));
-    IPluginFactory* factory = get();
-    PClassInfo info{};
-    ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
+    testhost::OpenedModule module;
+    ASSERT_NO_FATAL_FAILURE(testhost::openModule(CANTORIX_VST3_MODULE, module));
+    IPluginFactory* factory = module.factory;
+    const PClassInfo& info = module.info;
     void* p = nullptr;
     ASSERT_EQ(factory->createInstance(reinterpret_cast<const char*>(info.cid), asId(iid::IComponent), &p), kResultOk);
     auto* component = static_cast<IComponent*>(p);
@@ -63,19 +60,9 @@ TEST(Vst3Threads, AudioAndMainThreadsAtOnceLoseNoValue) {
         e.sampleOffset = 60;
         e.noteOn = NoteOnEvent{0, 64, 0.0f, 0.8f, 0, -1};
         events.events.push_back(e);
-        std::vector<float> in(256), l(256), r(256);
-        float* ins[2] = {in.data(), in.data()};
-        float* outs[2] = {l.data(), r.data()};
-        AudioBusBuffers inBus{}, outBus{};
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = ins;
-        outBus.channelBuffers32 = outs;
-        ProcessData d{};
-        d.symbolicSampleSize = kSample32;
-        d.numSamples = 256;
-        d.numInputs = d.numOutputs = 1;
-        d.inputs = &inBus;
-        d.outputs = &outBus;
+        testhost::StereoBlock block(256);
+        std::vector<float>& in = block.in;
+        ProcessData& d = block.data;
         double phase = 0.0;
         for (int b = 0; !stop.load() || b < 50; ++b) {
             for (float& x : in) {
