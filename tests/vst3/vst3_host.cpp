@@ -513,8 +513,12 @@ void checkIdentity(IPluginFactory* factory, Vst2& v2, Uid& cid) {
         PClassInfo2 c2{};
         check(f2->getClassInfo2(0, &c2) == kResultOk, "class info 2");
         check(std::string(c2.vendor) == v2.text(vst2::kEffGetVendorString), "class vendor");
-        check(std::string(c2.version) == std::to_string(v2.dispatch(vst2::kEffGetVendorVersion)),
-              "class version = VST 2 vendor version");
+        // The product's version as text (major.minor.micro), whose major number is the VST 2
+        // binary's vendor version.
+        const std::string major = std::to_string(v2.dispatch(vst2::kEffGetVendorVersion));
+        check(std::string(c2.version).rfind(major + ".", 0) == 0 &&
+                  std::count(c2.version, c2.version + std::strlen(c2.version), '.') == 2,
+              "class version major.minor.micro, major = VST 2 vendor version");
         check(v2.dispatch(vst2::kEffGetPlugCategory) == 1 && std::string(c2.subCategories) == "Fx",
               "category: a VST 2 effect is Fx");
         f2->release();
