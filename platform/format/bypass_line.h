@@ -23,6 +23,10 @@ namespace format {
 
 // The crossfade's length in seconds.
 constexpr double kBypassFadeSeconds = 0.010;
+// The bypass parameter where a format lists it beside the plug-in's own: its ID (far above any
+// plug-in's parameter indices and VST 3's hidden MIDI parameters) and its name.
+constexpr uint32_t kBypassParameterId = 0x20000;
+constexpr const char* kBypassName = "Bypass";
 
 class BypassLine final : public vst2::PieceFilter {
 public:

@@ -85,11 +85,21 @@ void checkParameters(Instance& in, Vst2& v2) {
     IEditController* c = in.controller;
     const int32_t count = c->getParameterCount();
     int32_t visible = 0;
+    int32_t bypasses = 0;
     for (int32_t i = 0; i < count; ++i) {
         ParameterInfo info{};
         check(c->getParameterInfo(i, info) == kResultOk, "parameter info " + std::to_string(i));
         if (info.flags & ParameterInfo::kIsHidden) {
             check(!(info.flags & ParameterInfo::kCanAutomate), "hidden MIDI parameters not automatable");
+            continue;
+        }
+        if (info.flags & ParameterInfo::kIsBypass) {
+            // The format's own bypass, beside the VST 2 parameters: an automatable switch.
+            ++bypasses;
+            check(narrow(info.title) == "Bypass" && info.stepCount == 1 &&
+                      info.defaultNormalizedValue == 0.0 &&
+                      (info.flags & ParameterInfo::kCanAutomate) && info.id >= ParamID(v2.e->numParams),
+                  "the bypass parameter");
             continue;
         }
         const int32_t index = visible++;
@@ -124,6 +134,7 @@ void checkParameters(Instance& in, Vst2& v2) {
         v2.e->setParameter(v2.e, index, float(info.defaultNormalizedValue));
     }
     check(visible == v2.e->numParams, "as many visible parameters as the VST 2 binary has");
+    check(bypasses == 1, "one bypass parameter");
     TChar junk[128];
     widen("no such value", junk);
     ParamValue v = 0.25;
