@@ -45,8 +45,12 @@ void checkIdentity(IPluginFactory* factory, Vst2& v2, Uid& cid) {
         PClassInfo2 c2{};
         check(f2->getClassInfo2(0, &c2) == kResultOk, "class info 2");
         check(std::string(c2.vendor) == v2.text(vst2::kEffGetVendorString), "class vendor");
-        check(std::string(c2.version) == std::to_string(v2.dispatch(vst2::kEffGetVendorVersion)),
-              "class version = VST 2 vendor version");
+        // The product's version as text (major.minor.micro), whose major number is the VST 2
+        // binary's vendor version.
+        const std::string major = std::to_string(v2.dispatch(vst2::kEffGetVendorVersion));
+        check(std::string(c2.version).rfind(major + ".", 0) == 0 &&
+                  std::count(c2.version, c2.version + std::strlen(c2.version), '.') == 2,
+              "class version major.minor.micro, major = VST 2 vendor version");
         check(v2.dispatch(vst2::kEffGetPlugCategory) == 1 && std::string(c2.subCategories) == "Fx",
               "category: a VST 2 effect is Fx");
         f2->release();
@@ -81,11 +85,21 @@ void checkParameters(Instance& in, Vst2& v2) {
     IEditController* c = in.controller;
     const int32_t count = c->getParameterCount();
     int32_t visible = 0;
+    int32_t bypasses = 0;
     for (int32_t i = 0; i < count; ++i) {
         ParameterInfo info{};
         check(c->getParameterInfo(i, info) == kResultOk, "parameter info " + std::to_string(i));
         if (info.flags & ParameterInfo::kIsHidden) {
             check(!(info.flags & ParameterInfo::kCanAutomate), "hidden MIDI parameters not automatable");
+            continue;
+        }
+        if (info.flags & ParameterInfo::kIsBypass) {
+            // The format's own bypass, beside the VST 2 parameters: an automatable switch.
+            ++bypasses;
+            check(narrow(info.title) == "Bypass" && info.stepCount == 1 &&
+                      info.defaultNormalizedValue == 0.0 &&
+                      (info.flags & ParameterInfo::kCanAutomate) && info.id >= ParamID(v2.e->numParams),
+                  "the bypass parameter");
             continue;
         }
         const int32_t index = visible++;
@@ -120,6 +134,7 @@ void checkParameters(Instance& in, Vst2& v2) {
         v2.e->setParameter(v2.e, index, float(info.defaultNormalizedValue));
     }
     check(visible == v2.e->numParams, "as many visible parameters as the VST 2 binary has");
+    check(bypasses == 1, "one bypass parameter");
     TChar junk[128];
     widen("no such value", junk);
     ParamValue v = 0.25;

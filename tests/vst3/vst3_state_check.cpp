@@ -41,7 +41,7 @@ void checkState(IPluginFactory* factory, const Uid& cid, Instance& in, int32_t c
     }
     {
         std::vector<uint8_t> later = saved;
-        later[4] = 2;
+        later[4] = 3;  // the version after the current one (2)
         uint32_t h = 2166136261u;
         for (size_t i = 0; i + 4 < later.size(); ++i) h = (h ^ later[i]) * 16777619u;
         for (int k = 0; k < 4; ++k) later[later.size() - 4 + size_t(k)] = uint8_t(h >> (8 * k));
