@@ -110,6 +110,10 @@ int verbRender(const std::vector<std::string>& raw) {
     reports.commit();
     if (!quiet(args)) {
         for (const std::string& line : result.midiEffects) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    // Said even when quiet: the output is most likely not what was wanted.
+    for (const std::string& line : result.midiWarnings) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!quiet(args)) {
         std::string midiNote;
         if (args.has("--midi")) {
             midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";
