@@ -8,8 +8,9 @@
 #                    installed plug-in, lilv finds the LV2 bundle on its default path
 #   reinstall        in place: files of the older install that the new one has not are removed;
 #                    a manifest line outside the home is left alone
-#   uninstall        exactly the listed files go; other plug-ins, a tampered line outside the
-#                    home and a file of the home that is not Cantorix's stay
+#   uninstall        exactly the listed files go, and the folders the install created; other
+#                    plug-ins, folders that were there, a tampered line outside the home and a
+#                    file of the home that is not Cantorix's stay
 #   linked .lxvst    ~/.lxvst that is (or became) a link to ~/.vst gets no link that would replace
 #                    the binary, and a reinstall does not remove the binary by its older name
 #   prefix install   --prefix DIR: the system layout; its cantorix finds its plug-in; uninstall
@@ -67,7 +68,7 @@ no_windows_module() {
 
 H=$T/home
 user_install() {
-  mkdir -p "$H/.vst" && echo other >"$H/.vst/Other.so"
+  mkdir -p "$H/.vst" "$H/.clap" && echo other >"$H/.vst/Other.so"
   run_verb "$H" install || fail "./run install failed"
   local f
   for f in "${USER_FILES[@]}"; do expect_file "$H/$f" || return 1; done
@@ -110,6 +111,10 @@ uninstall() {
   done
   expect_file "$H/.vst/Other.so" && expect_file "$T/outside/keep" &&
     expect_file "$H/.bashrc" || return 1
+  # The folders the install created go with it; those that were there before (.vst holding
+  # another plug-in, an empty .clap) stay.
+  for f in .lv2 .vst3 .lxvst .local; do expect_gone "$H/$f" || return 1; done
+  [ -d "$H/.clap" ] || fail "the user's own empty ~/.clap is gone"
   run_verb "$H" uninstall || fail "a second uninstall should find nothing to do"
 }
 
@@ -134,7 +139,7 @@ prefix_install() {
   grep -q "^Plug-in .*/lib/vst/Cantorix.so" <<<"$(cd "$T" && "$p/bin/cantorix" info)" ||
     fail "the prefix's cantorix did not load its plug-in"
   run_verb "$H" uninstall --prefix "$p" || fail "uninstall --prefix failed"
-  [ -z "$(find "$p" -type f -o -type l)" ] || fail "left: $(find "$p" -type f -o -type l)"
+  [ -z "$(find "$p" -mindepth 1)" ] || fail "left: $(find "$p" -mindepth 1)"
 }
 
 deb_contents() {
