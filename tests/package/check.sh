@@ -16,7 +16,7 @@
 #   prefix install   --prefix DIR: the system layout; its cantorix finds its plug-in; uninstall
 #   deb contents     the file list, the control fields, dependencies computed from the binaries
 #   deb render       dpkg -x: the packaged cantorix renders through the packaged Cantorix.so
-#   deb lintian      no error
+#   deb lintian      no error, no maintainer scripts (nothing for ldconfig)
 #   zip contents     the Windows files (VST 2 DLLs, validators, CLAP, the VST 3 bundle), each binary
 #                    of its width, the plug-in binaries' version resource, README and licence
 #   one version      project, package, cantorix --version and the plug-in's vendor version agree
@@ -75,7 +75,13 @@ user_install() {
   no_windows_module "$H" || return 1
   [ "$(readlink "$H/.lxvst/Cantorix.so")" = "$H/.vst/Cantorix.so" ] || fail "no link in ~/.lxvst"
   [ -x "$H/.local/bin/cantorix" ] && [ ! -x "$H/.vst/Cantorix.so" ] || fail "modes"
-  grep -q '^\.TH CANTORIX' <<<"$(zcat "$H/.local/share/man/man1/cantorix.1.gz")" || fail "man page"
+  local man
+  man=$(zcat "$H/.local/share/man/man1/cantorix.1.gz")
+  grep -q '^\.TH CANTORIX' <<<"$man" || fail "man page"
+  # A man page's shape: the synopsis, the verbs and each verb's options in sub-sections.
+  grep -q '^\.SH SYNOPSIS' <<<"$man" && grep -q '^\.SS "Verbs:"' <<<"$man" &&
+    grep -q '^\.SS "Options of render:"' <<<"$man" && grep -q '^\.SS "Common options:"' <<<"$man" ||
+    fail "man page sections" || return 1
   local info
   info=$(cd "$T" && "$H/.local/bin/cantorix" info) || fail "installed cantorix info failed"
   grep -q "^Plug-in .*/\.vst/Cantorix.so" <<<"$info" || fail "did not load ~/.vst/Cantorix.so"
@@ -182,6 +188,10 @@ deb_lintian() {
   out=$(lintian --tag-display-limit 0 "$DEB" 2>&1)
   printf '%s\n' "$out"
   ! grep -q '^E: ' <<<"$out" || fail "lintian: $(grep '^E: ' <<<"$out" | head -3 | tr '\n' ' ')"
+  # No maintainer scripts: the plug-ins below /usr/lib are no libraries for ldconfig.
+  ! grep -q 'maintscript-calls-ldconfig' <<<"$out" || fail "lintian: maintscript-calls-ldconfig"
+  mkdir -p "$T/control" && dpkg-deb --control "$DEB" "$T/control" || fail "dpkg-deb --control"
+  [ "$(ls "$T/control")" = "$(printf 'control\nmd5sums')" ] || fail "control files: $(ls "$T/control" | tr '\n' ' ')"
 }
 
 zip_contents() {
