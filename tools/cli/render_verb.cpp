@@ -1,6 +1,7 @@
 // cantorix render IN OUT: an audio file through the plug-in, with its pitch report on request.
 #include "tools/cli/verbs.h"
 
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,6 +30,18 @@ void requireOutputDiffers(const std::string& in, const std::string& out) {
 }
 
 std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// The rate a render runs at when none is asked for: the input's, or 48 kHz where the output's
+// codec cannot take the input's rate (Opus encodes at 8, 12, 16, 24 and 48 kHz only).
+int renderRateFor(const RenderJob& job, const AudioReader& input) {
+    const int rate = input.sampleRate();
+    const AudioFormat out = outputFormatFor(job.output, input.format(), input.channels(), rate, job.outputType);
+    if ((out.sndfileFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return rate;
+    for (int r : {8000, 12000, 16000, 24000, 48000}) {
+        if (r == rate) return rate;
+    }
+    return 48000;
+}
 
 }  // namespace
 
@@ -61,6 +74,13 @@ int verbRender(const std::vector<std::string>& raw) {
     if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
         std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
                              "(ADPCM would pad it to whole blocks)\n", outputName(job.output).c_str());
+    }
+    if (job.sampleRate == 0 && renderRateFor(job, probe) != probe.sampleRate()) {
+        job.sampleRate = renderRateFor(job, probe);
+        if (!quiet(args)) {
+            std::fprintf(stderr, "%s: Opus takes 8, 12, 16, 24 or 48 kHz; the %d Hz input is converted to %d Hz\n",
+                         outputName(job.output).c_str(), probe.sampleRate(), job.sampleRate);
+        }
     }
     MidiFile midi;
     if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
@@ -110,6 +130,10 @@ int verbRender(const std::vector<std::string>& raw) {
     reports.commit();
     if (!quiet(args)) {
         for (const std::string& line : result.midiEffects) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    // Said even when quiet: the output is most likely not what was wanted.
+    for (const std::string& line : result.midiWarnings) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!quiet(args)) {
         std::string midiNote;
         if (args.has("--midi")) {
             midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";
