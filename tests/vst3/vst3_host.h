@@ -16,6 +16,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "platform/vst3/vst3_abi.h"
+#include "tests/common/vst2_loader.h"
 #include "tests/vst3/host_objects.h"
 
 #ifdef _WIN32
@@ -186,23 +187,9 @@ struct Instance {
 
 // ---- The VST 2 reference -------------------------------------------------------------------------
 
-inline intptr_t VST2_CALL vst2Host(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == vst2::kHostVersion ? 2400 : 0;
-}
-
-inline vst2::EntryProc loadVst2(const char* path) {
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(path);
-    if (!module) return nullptr;
-    return reinterpret_cast<vst2::EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
-#else
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!module) return nullptr;
-    void* entry = dlsym(module, "VSTPluginMain");
-    if (!entry) entry = dlsym(module, "main");
-    return reinterpret_cast<vst2::EntryProc>(entry);
-#endif
-}
+// The VST 2 binary through the shared loader; its host answers the version query only.
+using vst2test::loadVst2;
+inline constexpr vst2::HostCallback vst2Host = vst2test::versionHost;
 
 struct Vst2 {
     vst2::AEffect* e = nullptr;
