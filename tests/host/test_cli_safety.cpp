@@ -8,6 +8,7 @@
 
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -267,4 +268,33 @@ TEST(CliSafety, LongNamesModesAndMidiCosts) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("many.mid track 1: more than 1000000 events"), std::string::npos) << e.what();
     }
+}
+
+// cantorix-soak allocates for what runs: a thousand hours cut short by --wall take little
+// memory, and a run whose figures could not fit is refused before it starts.
+TEST(CliSafety, SoakAllocatesForWhatRuns) {
+    const auto run = [](std::vector<std::string> args, long* maxKiB) {
+        args.insert(args.begin(), CANTORIX_SOAK);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        *maxKiB = usage.ru_maxrss;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    long kib = 0;
+    EXPECT_EQ(run({"--plugin", hosttest::fixture("good"), "--hours", "1000", "--wall", "1"}, &kib), 0);
+    EXPECT_LT(kib, 256 * 1024) << "KiB at most";
+    EXPECT_EQ(run({"--plugin", hosttest::fixture("good"), "--hours", "1000", "--rate", "384000", "--block", "1"}, &kib), 2);
+    EXPECT_LT(kib, 256 * 1024) << "KiB at most";
 }
