@@ -168,6 +168,7 @@ TEST(CliSafety, AnInputThatEndsBeforeItsFramesIsAnError) {
     writeAudioFile(d + "/in.flac", {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 48000}, {t});
     writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000}, {t});
     writeAudioFile(d + "/in.aiff", {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 48000}, {t});
+    writeAudioFile(d + "/in.au", {SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, 48000}, {t});
     // A FLAC of its header alone, whose frame count is left open (0), as a stream's is.
     std::string emptyFlac = std::string("fLaC") + '\x80' + std::string("\x00\x00\x22\x10\x00\x10\x00", 7) +
                             std::string(6, '\0');
@@ -175,7 +176,7 @@ TEST(CliSafety, AnInputThatEndsBeforeItsFramesIsAnError) {
     for (int i = 7; i >= 0; --i) emptyFlac += static_cast<char>((rateChannelsBits >> (8 * i)) & 0xFF);
     emptyFlac += std::string(16, '\0');
     writeBytes(d + "/empty.flac", emptyFlac);
-    for (const char* name : {"flac", "wav", "aiff"}) {
+    for (const char* name : {"flac", "wav", "aiff", "au"}) {
         const std::string whole = hosttest::slurp(d + "/in." + name);
         writeBytes(d + "/cut." + name, whole.substr(0, whole.size() / 2));
     }
@@ -191,6 +192,7 @@ TEST(CliSafety, AnInputThatEndsBeforeItsFramesIsAnError) {
         {"damaged.flac", "of the 48000 frames the file gives"},
         {"cut.wav", "the header gives 96000 bytes of audio, the file holds "},
         {"cut.aiff", "the file holds "},
+        {"cut.au", "the header gives 96000 bytes of audio"},
         {"empty.flac", "the file holds no audio (0 frames)"},
     };
     for (const auto& c : cases) {

@@ -163,13 +163,18 @@ bool plainPcm16(int format) {
 namespace {
 
 // Where the header of a file gives more audio than the file holds, libsndfile reads what there
-// is and notes it in its log: a data chunk "data : 96000 (should be 47978)" (WAV, RF64, W64), a
-// sound chunk "SSND : ..." (AIFF). Sizes by which a stream leaves its length open are no promise.
+// is and notes it in its log: the data chunk "data : 96000 (should be 47978)" (WAV), the sound
+// chunk " SSND : ..." (AIFF), "  Data Size   : ..." (AU), " BODY : ..." (IFF), or a line
+// "*** File seems to be truncated." (MAT). Sizes by which a stream leaves its length open are no
+// promise.
 std::string headerPromiseProblem(SNDFILE* file) {
     std::vector<char> log(1 << 14, '\0');
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
     const std::string text(log.data());
-    for (const char* chunk : {"\ndata : ", "\n SSND : ", "\nSSND : "}) {
+    if (text.find("\n*** File seems to be truncated.") != std::string::npos) {
+        return "the header gives more audio than the file holds; it is damaged or cut short";
+    }
+    for (const char* chunk : {"\ndata : ", "\n SSND : ", "\nSSND : ", "\n  Data Size   : ", "\n BODY : "}) {
         const size_t at = text.find(chunk);
         if (at == std::string::npos) continue;
         unsigned long long given = 0, held = 0;
