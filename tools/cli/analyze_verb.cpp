@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/cantorix/scales.h"
+#include "tools/cli/distinct_files.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/media/audio_file.h"
@@ -42,6 +43,11 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     const std::string in = args.positional()[0];
     std::string scale;
     const int mask = maskFromOptions(args, &scale);
+    DistinctFiles files;
+    files.input(in);
+    if (args.has("--report")) files.output(args.value("--report"), "the report");
+    if (args.has("--csv")) files.output(args.value("--csv"), "the table");
+    files.check();
     const AudioData data = readAudioFile(in);
     std::vector<float> mono(static_cast<size_t>(data.frames()), 0.0f);
     for (const auto& ch : data.channels) {

@@ -2,12 +2,12 @@
 #include "tools/cli/verbs.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "tools/cantorix/scales.h"
+#include "tools/cli/distinct_files.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/media/audio_file.h"
@@ -20,14 +20,6 @@
 namespace cantorix::tools {
 
 namespace {
-
-void requireOutputDiffers(const std::string& in, const std::string& out) {
-    struct stat a {}, b {};
-    if (::stat(in.c_str(), &a) == 0 && ::stat(out.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino) {
-        throw UsageError(out + ": the output would overwrite the input");
-    }
-}
 
 std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
 
@@ -67,7 +59,13 @@ int verbRender(const std::vector<std::string>& raw) {
     job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));
     job.keepMono = args.has("--report") || args.has("--csv");
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
-    requireOutputDiffers(job.input, job.output);
+    DistinctFiles files;
+    files.input(job.input);
+    if (args.has("--midi")) files.input(args.value("--midi"));
+    files.output(job.output, "the output");
+    if (args.has("--report")) files.output(args.value("--report"), "the report");
+    if (args.has("--csv")) files.output(args.value("--csv"), "the table");
+    files.check();
 
     // Inputs are checked before the plug-in runs, so that bad input fails fast.
     const AudioReader probe(job.input);
