@@ -62,7 +62,12 @@ std::vector<KeyCandidate> rankKeys(const PitchClassProfile& profile, int onlyKey
             for (int k = 0; k < 12; ++k) {
                 if (c.mask & (1 << k)) c.nearShare += classes[static_cast<size_t>(k)];
             }
-            c.tonicShare = classes[static_cast<size_t>(key)];
+            // The tonic's weight, with half that of the scale's fifth and a quarter that of its
+            // third: a melody that dwells on its fifth is still centred on its tonic.
+            auto at = [&](int st) { return classes[static_cast<size_t>((key + st) % 12)]; };
+            auto has = [&](int st) { return (c.mask >> ((key + st) % 12)) & 1; };
+            c.tonicShare = at(0) + 0.5 * (has(7) ? at(7) : has(6) ? at(6) : 0.0) +
+                           0.25 * (has(4) ? at(4) : has(3) ? at(3) : 0.0);
             all.push_back(c);
         }
     }
@@ -130,7 +135,7 @@ std::vector<std::string> keyReport(const std::vector<KeyCandidate>& ranked, cons
                     (sung < 0.005 ? std::string("which are not sung") : "which are sung about as little") + "; " +
                     best.name() +
                     (bucket(ranked[i].tonicShare, 0.01) != bucket(best.tonicShare, 0.01)
-                         ? " has more of the time on its tonic"
+                         ? " is better centred on its tonic"
                          : " is the simpler scale");
         }
         out.push_back(line);

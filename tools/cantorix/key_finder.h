@@ -2,7 +2,8 @@
 // share of the voiced time (weighted by level and duration) within a tolerance of its notes
 // (PitchClassProfile::kTolerance, 65 cents), the take's own tuning allowed for. Candidates that
 // score the same (within 1.5 %) are told apart by the share nearer to their notes than to
-// any other semitone, then by how much of the time sits on their tonic, then the simpler scale
+// any other semitone, then by how much of the time sits on their tonic (and, less, on its fifth and
+// third), then the simpler scale
 // wins (MAJOR, MINOR, HARMONIC MINOR, MELODIC MINOR, then the modes, BLUES, WHOLE TONE, ARABIAN).
 #pragma once
 
@@ -19,7 +20,7 @@ struct KeyCandidate {
     int mask = 0;           // its notes in this key
     double share = 0;       // 0..1
     double nearShare = 0;   // 0..1: within half a semitone
-    double tonicShare = 0;  // 0..1: the time on the tonic
+    double tonicShare = 0;  // how centred on the tonic: its share, half its fifth's, a quarter its third's
     std::string name() const;  // "A MINOR"
 };
 
