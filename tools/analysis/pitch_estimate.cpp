@@ -201,10 +201,11 @@ struct PitchStream::Impl {
           hop(std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds))),
           threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min<size_t>(usableCores(), 16)),
           batchFrames(kChunk * std::max<size_t>(2, 2 * threads)) {
-        analysers.push_back(makeAnalyser());
+        // Every analyser exists before any worker starts (a worker holds its own by reference).
+        for (size_t t = 0; t < threads; ++t) analysers.push_back(makeAnalyser());
         for (size_t t = 1; t < threads; ++t) {
-            analysers.push_back(makeAnalyser());
-            pool.emplace_back([this, t] { workerLoop(*analysers[t]); });
+            AnyAnalyser& own = *analysers[t];
+            pool.emplace_back([this, &own] { workerLoop(own); });
         }
     }
     ~Impl() {
