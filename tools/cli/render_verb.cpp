@@ -4,12 +4,15 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "tools/cantorix/scales.h"
 #include "tools/cli/distinct_files.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
+#include "tools/cli/take_analysis.h"
+#include "tools/host/param_values.h"
 #include "tools/media/audio_file.h"
 #include "tools/media/interrupt.h"
 #include "tools/media/midi_effects.h"
@@ -40,7 +43,7 @@ int renderRateFor(const RenderJob& job, const AudioReader& input) {
 int verbRender(const std::vector<std::string>& raw) {
     const CliArgs args(raw,
                        join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv", "--type",
-                             "--quality", "--channel"},
+                             "--quality", "--channel", "--key", "--scale"},
                             kCommonValues),
                        join({"--midi-notes-only"}, kCommonFlags));
     if (args.has("--help") || args.has("-h")) {
@@ -92,6 +95,29 @@ int verbRender(const std::vector<std::string>& raw) {
     }
     checkChannels(plugin, job.inputChannel > 0 ? 1 : probe.channels(), job.outputChannels);
     applyPluginSettings(plugin, args, !quiet(args));
+    if (args.has("--key") || args.has("--scale")) {
+        // Slot #1 gets the scale, Key the key; "auto" (or the one of them not given, beside an
+        // auto) is found in the input first.
+        std::string key = args.value("--key"), scale = args.value("--scale");
+        if (key == "auto" || scale == "auto") {
+            if (job.input == "-") throw UsageError("--key auto and --scale auto need an input file, not standard input");
+            if (key.empty()) key = "auto";
+            if (scale.empty()) scale = "auto";
+            const KeyChoice choice = chooseKey(job.input, key, scale, job.progress);
+            key = choice.key;
+            scale = choice.scale;
+            if (!quiet(args)) {
+                std::fprintf(stderr, "found in %s: %s %s, %ld %% of the voiced time on its notes\n",
+                             baseName(job.input).c_str(), key.c_str(), scale.c_str(), std::lround(choice.share * 100));
+                for (const std::string& line : choice.report) std::fprintf(stderr, "  %s\n", line.c_str());
+            }
+        }
+        if (!scale.empty()) {
+            applySetting(plugin, "Select scale=#1");
+            applySetting(plugin, "Scale#1=" + scale);
+        }
+        if (!key.empty()) applySetting(plugin, "Key=" + key);
+    }
     size_t leftOut = 0;
     if (args.has("--midi")) {
         job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
