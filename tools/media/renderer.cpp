@@ -144,6 +144,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     else result.writer = std::move(writer);
     result.frames = position;
     result.midiEffects = effects.report();
+    result.midiWarnings = effects.warnings(block);
     return result;
 }
 
