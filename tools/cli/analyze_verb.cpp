@@ -124,8 +124,10 @@ int verbAnalyze(const std::vector<std::string>& raw) {
         [&](const StreamedTake& t) {
             hop = t.hopSeconds;
             if (wantMidi) {
+                SegmenterOptions so;
+                so.keepCurve = midiOptions.bend;
                 segmenter = std::make_unique<NoteSegmenter>(
-                    hop, SegmenterOptions{}, [&](TranscribedNote&& n) { notes.push_back(std::move(n)); });
+                    hop, so, [&](TranscribedNote&& n) { notes.push_back(std::move(n)); });
             }
         },
         [&](const PitchFrame& f) {

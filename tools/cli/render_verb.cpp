@@ -58,6 +58,9 @@ int verbRender(const std::vector<std::string>& raw) {
     job.keepMono = args.has("--report") || args.has("--csv");
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
     requireOutputDiffers(job.input, job.output);
+    if (job.input == "-" && (args.value("--key") == "auto" || args.value("--scale") == "auto")) {
+        throw UsageError("--key auto and --scale auto need an input file, not standard input");
+    }
 
     // Inputs are checked before the plug-in runs, so that bad input fails fast.
     const AudioReader probe(job.input);
@@ -82,7 +85,6 @@ int verbRender(const std::vector<std::string>& raw) {
         // auto) is found in the input first.
         std::string key = args.value("--key"), scale = args.value("--scale");
         if (key == "auto" || scale == "auto") {
-            if (job.input == "-") throw UsageError("--key auto and --scale auto need an input file, not standard input");
             if (key.empty()) key = "auto";
             if (scale.empty()) scale = "auto";
             const KeyChoice choice = chooseKey(job.input, key, scale, job.progress);
