@@ -12,6 +12,7 @@
 #include "tools/analysis/pitch_class_profile.h"
 #include "tools/cantorix/key_finder.h"
 #include "tools/cantorix/scales.h"
+#include "tools/cli/distinct_files.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/cli/take_analysis.h"
@@ -101,6 +102,12 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     MidiWriteOptions writeOptions;
     writeOptions.bpm = args.real("--tempo", 120, 20, 300);
     writeOptions.trackName = baseName(in);
+    DistinctFiles files;
+    files.input(in);
+    if (args.has("--report")) files.output(args.value("--report"), "the report");
+    if (args.has("--csv")) files.output(args.value("--csv"), "the table");
+    if (wantMidi) files.output(args.value("--midi"), "the MIDI file");
+    files.check();
     std::unique_ptr<OutputFile> midiOut;
     if (wantMidi) {
         midiOut = std::make_unique<OutputFile>(

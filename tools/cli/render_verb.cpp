@@ -1,13 +1,14 @@
 // cantorix render IN OUT: an audio file through the plug-in, with its pitch report on request.
 #include "tools/cli/verbs.h"
 
-#include <sys/stat.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "tools/cantorix/scales.h"
+#include "tools/cli/distinct_files.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/cli/take_analysis.h"
@@ -23,15 +24,19 @@ namespace cantorix::tools {
 
 namespace {
 
-void requireOutputDiffers(const std::string& in, const std::string& out) {
-    struct stat a {}, b {};
-    if (::stat(in.c_str(), &a) == 0 && ::stat(out.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino) {
-        throw UsageError(out + ": the output would overwrite the input");
-    }
-}
-
 std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// The rate a render runs at when none is asked for: the input's, or 48 kHz where the output's
+// codec cannot take the input's rate (Opus encodes at 8, 12, 16, 24 and 48 kHz only).
+int renderRateFor(const RenderJob& job, const AudioReader& input) {
+    const int rate = input.sampleRate();
+    const AudioFormat out = outputFormatFor(job.output, input.format(), input.channels(), rate, job.outputType);
+    if ((out.sndfileFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return rate;
+    for (int r : {8000, 12000, 16000, 24000, 48000}) {
+        if (r == rate) return rate;
+    }
+    return 48000;
+}
 
 }  // namespace
 
@@ -57,7 +62,13 @@ int verbRender(const std::vector<std::string>& raw) {
     job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));
     job.keepMono = args.has("--report") || args.has("--csv");
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
-    requireOutputDiffers(job.input, job.output);
+    DistinctFiles files;
+    files.input(job.input);
+    if (args.has("--midi")) files.input(args.value("--midi"));
+    files.output(job.output, "the output");
+    if (args.has("--report")) files.output(args.value("--report"), "the report");
+    if (args.has("--csv")) files.output(args.value("--csv"), "the table");
+    files.check();
     if (job.input == "-" && (args.value("--key") == "auto" || args.value("--scale") == "auto")) {
         throw UsageError("--key auto and --scale auto need an input file, not standard input");
     }
@@ -67,6 +78,13 @@ int verbRender(const std::vector<std::string>& raw) {
     if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
         std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
                              "(ADPCM would pad it to whole blocks)\n", outputName(job.output).c_str());
+    }
+    if (job.sampleRate == 0 && renderRateFor(job, probe) != probe.sampleRate()) {
+        job.sampleRate = renderRateFor(job, probe);
+        if (!quiet(args)) {
+            std::fprintf(stderr, "%s: Opus takes 8, 12, 16, 24 or 48 kHz; the %d Hz input is converted to %d Hz\n",
+                         outputName(job.output).c_str(), probe.sampleRate(), job.sampleRate);
+        }
     }
     MidiFile midi;
     if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
@@ -138,6 +156,10 @@ int verbRender(const std::vector<std::string>& raw) {
     reports.commit();
     if (!quiet(args)) {
         for (const std::string& line : result.midiEffects) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    // Said even when quiet: the output is most likely not what was wanted.
+    for (const std::string& line : result.midiWarnings) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!quiet(args)) {
         std::string midiNote;
         if (args.has("--midi")) {
             midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";
