@@ -41,8 +41,9 @@ TEST(Transcription, SyntheticTakesScoreOnNotesAndOnsets) {
         const auto ref = hosttest::referenceNotes(t);
         const auto est = transcribe(t);
         const hosttest::Score s = hosttest::scoreTranscription(ref, est);
-        std::printf("%-8s %2zu notes, %2zu found, %2zu matched: P %.3f R %.3f F %.3f\n", t.name.c_str(), s.reference,
-                    s.estimated, s.matched, s.precision(), s.recall(), s.f());
+        std::printf("%-8s %2zu notes, %2zu found, %2zu matched: P %.3f R %.3f F %.3f, onsets off by %.1f ms\n",
+                    t.name.c_str(), s.reference, s.estimated, s.matched, s.precision(), s.recall(), s.f(),
+                    1000 * s.onsetError);
         EXPECT_GE(s.f(), 0.95) << t.name;
         // A held note with vibrato is one note; a note sung again after a breath is another.
         if (t.name == "vibrato" || t.name == "breaths") {
