@@ -257,10 +257,17 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     ASSERT_TRUE(lastWrite(port("scale1_c"), c));
     EXPECT_EQ(c, 1.0f);
     for (const Write& w : host.writes) EXPECT_LT(w.port, port("pitch_class"));  // inputs only
-    // Gestures, where the editor makes them, come in grab/release pairs on input ports.
+    // Gestures come in grab/release pairs on input ports, and every write is inside a grab of
+    // its own port: the panel's edits without a grab get one of their own, as in every format.
     int open = 0;
     for (const Gesture& g : host.gestures) open += g.grabbed ? 1 : -1;
     EXPECT_EQ(open, 0);
+    for (const Write& w : host.writes) {
+        bool grabbed = false;
+        for (const Gesture& g : host.gestures)
+            if (g.port == w.port && g.order < w.order) grabbed = g.grabbed;
+        EXPECT_TRUE(grabbed) << "a write outside a grab: port " << w.port;
+    }
 }
 
 // A drag on the Ratio knob: grabbed (ui:touch), then port writes of whole percent values, then
