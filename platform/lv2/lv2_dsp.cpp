@@ -5,6 +5,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace lv2 {
 
@@ -29,8 +31,20 @@ namespace {
 constexpr int32_t kDefaultMaxBlock = 4096;
 constexpr int32_t kLargestMaxBlock = 1 << 16;
 
-const PluginBinding* gBinding = nullptr;
-LV2_Descriptor gDescriptor{};
+// One descriptor per plug-in of the binary; the host's descriptor pointer leads back to its
+// binding (the descriptor is the record's first member).
+struct DescriptorRecord {
+    LV2_Descriptor descriptor;
+    const PluginBinding* binding;
+};
+constexpr int kMaxPlugins = 4;
+DescriptorRecord gRecords[kMaxPlugins] = {};
+int gRecordCount = 0;
+
+// The state's layout: one vector of floats under the key <plug-in URI>#state: the parameters'
+// normalised values, then the value each control port had at the last run before the save,
+// then the layout's version.
+constexpr uint32_t kStateVersion = 1;
 
 class DspInstance final : public vst2::EffectHostListener {
 public:
@@ -51,6 +65,9 @@ public:
         atomInt_ = map->map(map->handle, LV2_ATOM__Int);
         frameTime_ = map->map(map->handle, LV2_ATOM__frameTime);
         midiEvent_ = map->map(map->handle, LV2_MIDI__MidiEvent);
+        atomFloat_ = map->map(map->handle, LV2_ATOM__Float);
+        atomVector_ = map->map(map->handle, LV2_ATOM__Vector);
+        stateKey_ = map->map(map->handle, (std::string(b_.identity->pluginUri) + "#state").c_str());
         const LV2_URID maxBlockKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
 
         int32_t maxBlock = kDefaultMaxBlock;
@@ -67,21 +84,30 @@ public:
 
         const Identity& id = *b_.identity;
         const int32_t params = b_.parameters->count();
+        if (id.numAudioInputs < 0 || id.numAudioOutputs < 0) return false;
         audioIn_.reset(new (std::nothrow) const float*[size_t(id.numAudioInputs) + 1]());
         audioOut_.reset(new (std::nothrow) float*[size_t(id.numAudioOutputs) + 1]());
         controls_.reset(new (std::nothrow) const float*[size_t(params) + 1]());
         last_.reset(new (std::nothrow) float[size_t(params) + 1]);
         display_.reset(new (std::nothrow) float*[b_.numDisplay() + 1]());
         displayValues_.reset(new (std::nothrow) float[b_.numDisplay() + 1]());
-        if (!audioIn_ || !audioOut_ || !controls_ || !last_ || !display_ || !displayValues_)
+        stateBody_.reset(new (std::nothrow) float[stateFloats() + 2]());
+        if (!audioIn_ || !audioOut_ || !controls_ || !last_ || !display_ || !displayValues_ ||
+            !stateBody_)
             return false;
         for (int32_t i = 0; i < params; ++i) last_[i] = std::numeric_limits<float>::quiet_NaN();
         for (uint32_t i = 0; i < b_.numDisplay(); ++i)
             displayValues_[i] = b_.display->info(int32_t(i)).defaultValue;
 
         if (!effect_.open(b_.entry, this, static_cast<float>(rate), maxBlock)) return false;
-        return effect_.numInputs() == id.numAudioInputs &&
-               effect_.numOutputs() == id.numAudioOutputs && effect_.numParams() == params;
+        // The ports may be fewer than the effect's channels (a mono plug-in over a stereo
+        // effect), never more.
+        const int32_t ins = effect_.numInputs(), outs = effect_.numOutputs();
+        if (id.numAudioInputs > ins || id.numAudioOutputs > outs || effect_.numParams() != params)
+            return false;
+        effectIn_.reset(new (std::nothrow) const float*[size_t(ins) + 1]());
+        effectOut_.reset(new (std::nothrow) float*[size_t(outs) + 1]());
+        return effectIn_ && effectOut_;
     }
 
     void connect(uint32_t port, void* data) {
@@ -107,8 +133,58 @@ public:
                               : int32_t(frames);
         applyControls();
         if (n > 0) readMidi(n);
-        effect_.process(audioIn_.get(), audioOut_.get(), n);
+        routeAudio();
+        effect_.process(effectIn_.get(), effectOut_.get(), n);
         writeDisplay();
+    }
+
+    // Instantiation threading class, never during run. The parameters' values as the effect
+    // holds them (MIDI may have changed them behind the ports) and the ports as last read.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+        const int32_t params = b_.parameters->count();
+        float* values = stateBody_.get() + 2;  // after the vector body's two words
+        for (int32_t i = 0; i < params; ++i) {
+            values[i] = effect_.getParameter(i);
+            // A port never read yet stands for the value the effect has (NaN is no number in
+            // a host's text file).
+            values[params + i] = std::isnan(last_[i])
+                                      ? clampPlain(b_.parameters->info(i),
+                                                   b_.parameters->toPlain(i, values[i]))
+                                      : last_[i];
+        }
+        values[2 * params] = float(kStateVersion);
+        const uint32_t header[2] = {uint32_t(sizeof(float)), atomFloat_};
+        std::memcpy(stateBody_.get(), header, sizeof header);
+        return store(handle, stateKey_, stateBody_.get(), stateBytes(), atomVector_,
+                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    }
+
+    // Instantiation threading class, never during run. The saved values go to the effect, and
+    // each port counts as read with the value it had when the state was saved: the host, which
+    // restores its ports' stale values beside the state, does not undo what MIDI changed,
+    // while a port that the user moves afterwards is applied as usual. A state of another
+    // size, type or version changes nothing.
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+        size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        const void* data = retrieve(handle, stateKey_, &size, &type, &flags);
+        if (data == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+        if (type != atomVector_ || size != stateBytes()) return LV2_STATE_ERR_BAD_TYPE;
+        std::memcpy(stateBody_.get(), data, size);
+        uint32_t header[2];
+        std::memcpy(header, stateBody_.get(), sizeof header);
+        const int32_t params = b_.parameters->count();
+        const float* values = stateBody_.get() + 2;
+        if (header[0] != sizeof(float) || header[1] != atomFloat_ ||
+            values[2 * params] != float(kStateVersion))
+            return LV2_STATE_ERR_BAD_TYPE;
+        for (int32_t i = 0; i < params; ++i) {
+            const float v = values[i];
+            if (!std::isfinite(v)) continue;
+            effect_.setParameter(i, v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v);
+            last_[i] = values[params + i];
+        }
+        return LV2_STATE_SUCCESS;
     }
 
     // The effect changed a parameter itself (its editor is never open here; MIDI changes are
@@ -116,6 +192,22 @@ public:
     void parameterEdited(int32_t, float) override {}
 
 private:
+    // The vector's floats: the values, the ports, the version.
+    size_t stateFloats() const { return size_t(b_.parameters->count()) * 2 + 1; }
+    uint32_t stateBytes() const { return uint32_t((stateFloats() + 2) * sizeof(float)); }
+
+    // The effect's channels from the ports: a channel beyond the ports reads the last input
+    // port (a mono input feeds both of a stereo effect's inputs, which it then mixes to that
+    // same signal) and writes to scratch.
+    void routeAudio() {
+        const int32_t ins = effect_.numInputs(), outs = effect_.numOutputs();
+        const int32_t portsIn = b_.identity->numAudioInputs;
+        const int32_t portsOut = b_.identity->numAudioOutputs;
+        for (int32_t c = 0; c < ins; ++c)
+            effectIn_[c] = portsIn == 0 ? nullptr : audioIn_[c < portsIn ? c : portsIn - 1];
+        for (int32_t c = 0; c < outs; ++c) effectOut_[c] = c < portsOut ? audioOut_[c] : nullptr;
+    }
+
     void applyControls() {
         const int32_t params = b_.parameters->count();
         for (int32_t i = 0; i < params; ++i) {
@@ -172,8 +264,12 @@ private:
     const PluginBinding& b_;
     vst2::InProcessEffect effect_;
     LV2_URID atomSequence_ = 0, atomInt_ = 0, frameTime_ = 0, midiEvent_ = 0;
-    std::unique_ptr<const float*[]> audioIn_;
+    LV2_URID atomFloat_ = 0, atomVector_ = 0, stateKey_ = 0;
+    std::unique_ptr<const float*[]> audioIn_;  // the ports
     std::unique_ptr<float*[]> audioOut_;
+    std::unique_ptr<const float*[]> effectIn_;  // the effect's channels, from the ports
+    std::unique_ptr<float*[]> effectOut_;
+    std::unique_ptr<float[]> stateBody_;  // a vector body and stateFloats() floats
     const LV2_Atom_Sequence* midi_ = nullptr;
     std::unique_ptr<const float*[]> controls_;
     std::unique_ptr<float[]> last_;  // each control port's value at the last run; NaN: never read
@@ -182,10 +278,12 @@ private:
 };
 
 // Instantiation threading class (never concurrently with the instance's other entries); allocates.
-LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
+LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char*,
                        const LV2_Feature* const* features) {
-    if (gBinding == nullptr) return nullptr;
-    auto* instance = new (std::nothrow) DspInstance(*gBinding);
+    if (descriptor == nullptr) return nullptr;
+    const PluginBinding* binding = reinterpret_cast<const DescriptorRecord*>(descriptor)->binding;
+    if (binding == nullptr) return nullptr;
+    auto* instance = new (std::nothrow) DspInstance(*binding);
     if (instance == nullptr) return nullptr;
     if (!instance->init(rate, features)) {
         delete instance;
@@ -205,24 +303,43 @@ void run(LV2_Handle h, uint32_t frames) { static_cast<DspInstance*>(h)->run(fram
 // Instantiation threading class; not real-time.
 void deactivate(LV2_Handle h) { static_cast<DspInstance*>(h)->deactivate(); }
 void cleanup(LV2_Handle h) { delete static_cast<DspInstance*>(h); }
+// Instantiation threading class (state:threadSafeRestore is not offered).
+LV2_State_Status stateSave(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle,
+                           uint32_t, const LV2_Feature* const*) {
+    if (store == nullptr) return LV2_STATE_ERR_UNKNOWN;
+    return static_cast<DspInstance*>(h)->save(store, handle);
+}
+LV2_State_Status stateRestore(LV2_Handle h, LV2_State_Retrieve_Function retrieve,
+                              LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
+    if (retrieve == nullptr) return LV2_STATE_ERR_UNKNOWN;
+    return static_cast<DspInstance*>(h)->restore(retrieve, handle);
+}
+const LV2_State_Interface kStateInterface{stateSave, stateRestore};
+
 // Discovery threading class: any thread, no state.
-const void* extensionData(const char*) { return nullptr; }
+const void* extensionData(const char* uri) {
+    if (uri != nullptr && std::strcmp(uri, LV2_STATE__interface) == 0) return &kStateInterface;
+    return nullptr;
+}
 
 }  // namespace
 
 const LV2_Descriptor* dspDescriptor(const PluginBinding& binding) {
-    if (gBinding == nullptr) {
-        gBinding = &binding;
-        gDescriptor.URI = binding.identity->pluginUri;
-        gDescriptor.instantiate = instantiate;
-        gDescriptor.connect_port = connectPort;
-        gDescriptor.activate = activate;
-        gDescriptor.run = run;
-        gDescriptor.deactivate = deactivate;
-        gDescriptor.cleanup = cleanup;
-        gDescriptor.extension_data = extensionData;
-    }
-    return &gDescriptor;
+    for (int i = 0; i < gRecordCount; ++i)
+        if (gRecords[i].binding == &binding) return &gRecords[i].descriptor;
+    if (gRecordCount == kMaxPlugins) return nullptr;
+    DescriptorRecord& r = gRecords[gRecordCount];
+    r.binding = &binding;
+    r.descriptor.URI = binding.identity->pluginUri;
+    r.descriptor.instantiate = instantiate;
+    r.descriptor.connect_port = connectPort;
+    r.descriptor.activate = activate;
+    r.descriptor.run = run;
+    r.descriptor.deactivate = deactivate;
+    r.descriptor.cleanup = cleanup;
+    r.descriptor.extension_data = extensionData;
+    ++gRecordCount;
+    return &r.descriptor;
 }
 
 }  // namespace lv2

@@ -9,6 +9,8 @@ namespace {
 
 constexpr lv2::PortName kInputs[] = {{"in_l", "Input L"}, {"in_r", "Input R"}};
 constexpr lv2::PortName kOutputs[] = {{"out_l", "Output L"}, {"out_r", "Output R"}};
+constexpr lv2::PortName kMonoInput[] = {{"in", "Input"}};
+constexpr lv2::PortName kMonoOutput[] = {{"out", "Output"}};
 
 constexpr lv2::Identity kIdentity{
     "https://velmora.example/plugins/cantorix",
@@ -30,6 +32,28 @@ constexpr lv2::Identity kIdentity{
     {"midi_in", "MIDI In"},
     439,
     293,
+};
+
+constexpr lv2::Identity kMonoIdentity{
+    "https://velmora.example/plugins/cantorix-mono",
+    "https://velmora.example/plugins/cantorix-mono#ui",
+    "Cantorix Mono",
+    kIdentity.vendor,
+    kIdentity.vendorUri,
+    kIdentity.licenseUri,
+    kIdentity.pluginClass,
+    kIdentity.minorVersion,
+    kIdentity.microVersion,
+    kIdentity.dspBinary,
+    kIdentity.uiBinary,
+    "cantorix-mono.ttl",
+    1,
+    1,
+    kMonoInput,
+    kMonoOutput,
+    kIdentity.midiInput,
+    kIdentity.uiWidth,
+    kIdentity.uiHeight,
 };
 
 // The editor-enabled plug-in object behind an AEffect of our own factory, or null.
@@ -94,9 +118,16 @@ private:
 
 }  // namespace
 
+static const CantorixDisplay kDisplay{};
+
 const lv2::PluginBinding& cantorixLv2Binding() {
-    static const CantorixDisplay display;
     static const lv2::PluginBinding binding{createCantorixEffect, &cantorixParameters(),
-                                            &kIdentity, &display};
+                                            &kIdentity, &kDisplay};
+    return binding;
+}
+
+const lv2::PluginBinding& cantorixMonoLv2Binding() {
+    static const lv2::PluginBinding binding{createCantorixEffect, &cantorixParameters(),
+                                            &kMonoIdentity, &kDisplay};
     return binding;
 }

@@ -49,7 +49,8 @@ run_verb() { local home=$1; shift; HOME=$home "$ROOT/run" "$@"; }
 expect_file() { [ -f "$1" ] && [ ! -L "$1" ] || fail "missing file $1"; }
 expect_gone() { [ ! -e "$1" ] && [ ! -L "$1" ] || fail "still there: $1"; }
 
-LV2_FILES=(Cantorix.lv2/manifest.ttl Cantorix.lv2/cantorix.ttl Cantorix.lv2/cantorix_dsp.so
+LV2_FILES=(Cantorix.lv2/manifest.ttl Cantorix.lv2/cantorix.ttl Cantorix.lv2/cantorix-mono.ttl
+  Cantorix.lv2/cantorix_dsp.so
   Cantorix.lv2/cantorix_ui.so)
 VST3_FILE=Cantorix.vst3/Contents/x86_64-linux/Cantorix.so
 USER_FILES=(.vst/Cantorix.so "${LV2_FILES[@]/#/.lv2/}" .vst3/$VST3_FILE .clap/Cantorix.clap
