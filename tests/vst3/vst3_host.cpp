@@ -442,10 +442,15 @@ bool renderVst3(Instance& in, const std::vector<float>& input, std::vector<float
                 e.noteOn = NoteOnEvent{int16_t(x.channel), int16_t(x.a), float(x.tuning), float(x.value / 127.0), 0, -1};
                 events.events.push_back(e);
             } else {
-                const int16_t ctrl = x.kind == Input::kCc ? int16_t(x.a) : int16_t(kCtrlProgramChange);
+                // Control changes through the MIDI mapping; a program change p selects program p
+                // of the program list (two programs) through its kIsProgramChange parameter.
                 ParamID id = 0;
-                ok = ok && mapping->getMidiControllerAssignment(0, int16_t(x.channel), ctrl, id) == kResultOk;
-                changes.add(id, offset, (x.kind == Input::kCc ? x.value : x.a) / 127.0);
+                if (x.kind == Input::kCc) {
+                    ok = ok && mapping->getMidiControllerAssignment(0, int16_t(x.channel), int16_t(x.a), id) == kResultOk;
+                    changes.add(id, offset, x.value / 127.0);
+                } else {
+                    changes.add(0x20000, offset, x.a);
+                }
             }
         }
         processBlock(in.processor, &scratch[size_t(pos)], &scratch[size_t(pos)], &left[size_t(pos)],
@@ -622,11 +627,12 @@ void checkBadInput(Instance& in) {
     check(std::isfinite(c->normalizedParamToPlain(0, std::nan(""))) && c->normalizedParamToPlain(none, 0.5) == 0.0,
           "plain value of bad input");
 
-    // Bus arrangements other than stereo in, stereo out are refused and change nothing.
+    // Bus arrangements other than stereo in and out, mono in and out, and mono in, stereo out
+    // are refused and change nothing (the mono ones: vst3_mono_test.cpp).
     SpeakerArrangement mono[2] = {kArrMono, kArrMono}, stereo[2] = {kArrStereo, kArrStereo};
     SpeakerArrangement surround[1] = {0x3F};
     struct Case { SpeakerArrangement* in; int32_t nIn; SpeakerArrangement* out; int32_t nOut; };
-    const Case cases[] = {{mono, 1, mono, 1}, {stereo, 1, mono, 1}, {mono, 1, stereo, 1},
+    const Case cases[] = {{stereo, 1, mono, 1}, {mono, 2, mono, 1},
                           {surround, 1, surround, 1}, {stereo, 0, stereo, 0}, {stereo, 2, stereo, 1},
                           {nullptr, 1, stereo, 1}, {stereo, 1, nullptr, 1}, {stereo, -1, stereo, 1}};
     for (const Case& k : cases) {
@@ -792,7 +798,7 @@ void checkMidiMapping(Instance& in) {
     if (m == nullptr) return;
     std::vector<ParamID> ids;
     for (int16_t ch = 0; ch < 16; ++ch) {
-        for (int16_t ctrl : {int16_t(1), int16_t(126), int16_t(kCtrlProgramChange)}) {
+        for (int16_t ctrl : {int16_t(1), int16_t(126)}) {
             ParamID id = 0;
             check(m->getMidiControllerAssignment(0, ch, ctrl, id) == kResultOk, "mapped controller");
             check(id >= 35, "mapped to a hidden parameter");
@@ -802,7 +808,10 @@ void checkMidiMapping(Instance& in) {
     std::sort(ids.begin(), ids.end());
     check(std::unique(ids.begin(), ids.end()) == ids.end(), "one parameter per controller and channel");
     ParamID id = 77;
-    for (int16_t ctrl : {int16_t(0), int16_t(7), int16_t(64), int16_t(kPitchBend), int16_t(-1), int16_t(500)})
+    // Only the controllers the format defines are answered (program changes take the program
+    // list's route, kCtrlProgramChange is never a mapping's number).
+    for (int16_t ctrl : {int16_t(0), int16_t(7), int16_t(64), int16_t(kPitchBend), int16_t(kCtrlProgramChange),
+                         int16_t(kCountCtrlNumber), int16_t(-1), int16_t(500)})
         check(m->getMidiControllerAssignment(0, 0, ctrl, id) == kResultFalse, "unmapped controller");
     check(m->getMidiControllerAssignment(1, 0, 1, id) == kResultFalse, "second event bus");
     check(m->getMidiControllerAssignment(0, 16, 1, id) == kResultFalse && m->getMidiControllerAssignment(0, -1, 1, id) == kResultFalse,
