@@ -1,6 +1,8 @@
 // The LV2 DSP adaptor: one in-process effect per LV2 instance, ports mapped as lv2_dsp.h says.
 #include "platform/lv2/lv2_dsp.h"
 
+#include "platform/format/state_codec.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
@@ -41,10 +43,9 @@ constexpr int kMaxPlugins = 4;
 DescriptorRecord gRecords[kMaxPlugins] = {};
 int gRecordCount = 0;
 
-// The state's layout: one vector of floats under the key <plug-in URI>#state: the parameters'
-// normalised values, then the value each control port had at the last run before the save,
-// then the layout's version.
-constexpr uint32_t kStateVersion = 1;
+// The state: under <plug-in URI>#state an atom:Chunk with the record of format/state_codec.h
+// (the parameters' normalised values, as every format saves them), and under <plug-in URI>#ports
+// an atom:Vector of floats, the value each control port had at the last run before the save.
 
 class DspInstance final : public vst2::EffectHostListener {
 public:
@@ -67,7 +68,10 @@ public:
         midiEvent_ = map->map(map->handle, LV2_MIDI__MidiEvent);
         atomFloat_ = map->map(map->handle, LV2_ATOM__Float);
         atomVector_ = map->map(map->handle, LV2_ATOM__Vector);
-        stateKey_ = map->map(map->handle, (std::string(b_.identity->pluginUri) + "#state").c_str());
+        atomChunk_ = map->map(map->handle, LV2_ATOM__Chunk);
+        const std::string uri = b_.identity->plugin->lv2Uri;
+        stateKey_ = map->map(map->handle, (uri + "#state").c_str());
+        portsKey_ = map->map(map->handle, (uri + "#ports").c_str());
         const LV2_URID maxBlockKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
 
         int32_t maxBlock = kDefaultMaxBlock;
@@ -91,9 +95,11 @@ public:
         last_.reset(new (std::nothrow) float[size_t(params) + 1]);
         display_.reset(new (std::nothrow) float*[b_.numDisplay() + 1]());
         displayValues_.reset(new (std::nothrow) float[b_.numDisplay() + 1]());
-        stateBody_.reset(new (std::nothrow) float[stateFloats() + 2]());
+        stateRecord_.reset(new (std::nothrow) uint8_t[format::maxStateSize(params)]());
+        stateValues_.reset(new (std::nothrow) float[size_t(params) + 1]());
+        portsBody_.reset(new (std::nothrow) float[size_t(params) + 2]());
         if (!audioIn_ || !audioOut_ || !controls_ || !last_ || !display_ || !displayValues_ ||
-            !stateBody_)
+            !stateRecord_ || !stateValues_ || !portsBody_)
             return false;
         for (int32_t i = 0; i < params; ++i) last_[i] = std::numeric_limits<float>::quiet_NaN();
         for (uint32_t i = 0; i < b_.numDisplay(); ++i)
@@ -142,48 +148,56 @@ public:
     // holds them (MIDI may have changed them behind the ports) and the ports as last read.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
         const int32_t params = b_.parameters->count();
-        float* values = stateBody_.get() + 2;  // after the vector body's two words
+        float* ports = portsBody_.get() + 2;  // after the vector body's two words
         for (int32_t i = 0; i < params; ++i) {
-            values[i] = effect_.getParameter(i);
+            stateValues_[i] = effect_.getParameter(i);
             // A port never read yet stands for the value the effect has (NaN is no number in
             // a host's text file).
-            values[params + i] = std::isnan(last_[i])
-                                      ? clampPlain(b_.parameters->info(i),
-                                                   b_.parameters->toPlain(i, values[i]))
-                                      : last_[i];
+            ports[i] = std::isnan(last_[i]) ? clampPlain(b_.parameters->info(i),
+                                                          b_.parameters->toPlain(i, stateValues_[i]))
+                                            : last_[i];
         }
-        values[2 * params] = float(kStateVersion);
+        format::encodeState(b_.identity->plugin->stateMagic, stateValues_.get(), params,
+                            format::CoreState{}, stateRecord_.get());
         const uint32_t header[2] = {uint32_t(sizeof(float)), atomFloat_};
-        std::memcpy(stateBody_.get(), header, sizeof header);
-        return store(handle, stateKey_, stateBody_.get(), stateBytes(), atomVector_,
-                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        std::memcpy(portsBody_.get(), header, sizeof header);
+        const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        const LV2_State_Status st = store(handle, stateKey_, stateRecord_.get(),
+                                          format::stateSize(params), atomChunk_, flags);
+        if (st != LV2_STATE_SUCCESS) return st;
+        return store(handle, portsKey_, portsBody_.get(), portsBytes(), atomVector_, flags);
     }
 
     // Instantiation threading class, never during run. The saved values go to the effect, and
     // each port counts as read with the value it had when the state was saved: the host, which
     // restores its ports' stale values beside the state, does not undo what MIDI changed,
-    // while a port that the user moves afterwards is applied as usual. A state of another
-    // size, type or version changes nothing.
+    // while a port that the user moves afterwards is applied as usual. A record that the codec
+    // refuses changes nothing; without the ports' values (a foreign or damaged vector) the
+    // ports apply at the next run as ever.
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+        const int32_t params = b_.parameters->count();
         size_t size = 0;
         uint32_t type = 0, flags = 0;
         const void* data = retrieve(handle, stateKey_, &size, &type, &flags);
         if (data == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
-        if (type != atomVector_ || size != stateBytes()) return LV2_STATE_ERR_BAD_TYPE;
-        std::memcpy(stateBody_.get(), data, size);
-        uint32_t header[2];
-        std::memcpy(header, stateBody_.get(), sizeof header);
-        const int32_t params = b_.parameters->count();
-        const float* values = stateBody_.get() + 2;
-        if (header[0] != sizeof(float) || header[1] != atomFloat_ ||
-            values[2 * params] != float(kStateVersion))
+        if (type != atomChunk_) return LV2_STATE_ERR_BAD_TYPE;
+        format::CoreState core;
+        if (format::decodeState(b_.identity->plugin->stateMagic,
+                                static_cast<const uint8_t*>(data), size, params,
+                                stateValues_.get(), core) != format::StateError::kOk)
             return LV2_STATE_ERR_BAD_TYPE;
-        for (int32_t i = 0; i < params; ++i) {
-            const float v = values[i];
-            if (!std::isfinite(v)) continue;
-            effect_.setParameter(i, v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v);
-            last_[i] = values[params + i];
-        }
+        for (int32_t i = 0; i < params; ++i)
+            if (!std::isnan(stateValues_[i])) effect_.setParameter(i, stateValues_[i]);
+
+        data = retrieve(handle, portsKey_, &size, &type, &flags);
+        if (data == nullptr || type != atomVector_ || size != portsBytes()) return LV2_STATE_SUCCESS;
+        std::memcpy(portsBody_.get(), data, size);
+        uint32_t header[2];
+        std::memcpy(header, portsBody_.get(), sizeof header);
+        if (header[0] != sizeof(float) || header[1] != atomFloat_) return LV2_STATE_SUCCESS;
+        const float* ports = portsBody_.get() + 2;
+        for (int32_t i = 0; i < params; ++i)
+            if (std::isfinite(ports[i])) last_[i] = ports[i];
         return LV2_STATE_SUCCESS;
     }
 
@@ -192,9 +206,8 @@ public:
     void parameterEdited(int32_t, float) override {}
 
 private:
-    // The vector's floats: the values, the ports, the version.
-    size_t stateFloats() const { return size_t(b_.parameters->count()) * 2 + 1; }
-    uint32_t stateBytes() const { return uint32_t((stateFloats() + 2) * sizeof(float)); }
+    // The ports' vector: its body's two words, then one float per parameter.
+    uint32_t portsBytes() const { return uint32_t((size_t(b_.parameters->count()) + 2) * sizeof(float)); }
 
     // The effect's channels from the ports: a channel beyond the ports reads the last input
     // port (a mono input feeds both of a stereo effect's inputs, which it then mixes to that
@@ -264,12 +277,14 @@ private:
     const PluginBinding& b_;
     vst2::InProcessEffect effect_;
     LV2_URID atomSequence_ = 0, atomInt_ = 0, frameTime_ = 0, midiEvent_ = 0;
-    LV2_URID atomFloat_ = 0, atomVector_ = 0, stateKey_ = 0;
+    LV2_URID atomFloat_ = 0, atomVector_ = 0, atomChunk_ = 0, stateKey_ = 0, portsKey_ = 0;
     std::unique_ptr<const float*[]> audioIn_;  // the ports
     std::unique_ptr<float*[]> audioOut_;
     std::unique_ptr<const float*[]> effectIn_;  // the effect's channels, from the ports
     std::unique_ptr<float*[]> effectOut_;
-    std::unique_ptr<float[]> stateBody_;  // a vector body and stateFloats() floats
+    std::unique_ptr<uint8_t[]> stateRecord_;  // the codec's record
+    std::unique_ptr<float[]> stateValues_;
+    std::unique_ptr<float[]> portsBody_;  // a vector body and one float per parameter
     const LV2_Atom_Sequence* midi_ = nullptr;
     std::unique_ptr<const float*[]> controls_;
     std::unique_ptr<float[]> last_;  // each control port's value at the last run; NaN: never read
@@ -330,7 +345,7 @@ const LV2_Descriptor* dspDescriptor(const PluginBinding& binding) {
     if (gRecordCount == kMaxPlugins) return nullptr;
     DescriptorRecord& r = gRecords[gRecordCount];
     r.binding = &binding;
-    r.descriptor.URI = binding.identity->pluginUri;
+    r.descriptor.URI = binding.identity->plugin->lv2Uri;
     r.descriptor.instantiate = instantiate;
     r.descriptor.connect_port = connectPort;
     r.descriptor.activate = activate;

@@ -152,7 +152,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char* pluginU
     if (descriptor == nullptr) return nullptr;
     const PluginBinding* binding = reinterpret_cast<const DescriptorRecord*>(descriptor)->binding;
     if (binding == nullptr || pluginUri == nullptr ||
-        std::strcmp(pluginUri, binding->identity->pluginUri) != 0)
+        std::strcmp(pluginUri, binding->identity->plugin->lv2Uri) != 0)
         return nullptr;
     auto* ui = new (std::nothrow) UiInstance(*binding);
     if (ui == nullptr) return nullptr;
@@ -187,7 +187,7 @@ const LV2UI_Descriptor* uiDescriptor(const PluginBinding& binding) {
     if (gRecordCount == kMaxUis) return nullptr;
     DescriptorRecord& r = gRecords[gRecordCount];
     r.binding = &binding;
-    r.descriptor.URI = binding.identity->uiUri;
+    r.descriptor.URI = binding.identity->plugin->lv2UiUri;
     r.descriptor.instantiate = instantiate;
     r.descriptor.cleanup = cleanup;
     r.descriptor.port_event = portEvent;

@@ -281,6 +281,7 @@ void InProcessEffect::runPiece(const float* const* inputs, float* const* outputs
         float* channel = outputs != nullptr ? outputs[c] : nullptr;
         outPointers_[c] = channel != nullptr ? channel + start : scratch_.get();
     }
+    if (filter_ != nullptr) filter_->beforePiece(inPointers_.get(), frames);
     if (effect_->processReplacing != nullptr && (effect_->flags & kEffectFlagCanReplacing) != 0) {
         effect_->processReplacing(effect_, inPointers_.get(), outPointers_.get(), frames);
     } else {
@@ -289,6 +290,7 @@ void InProcessEffect::runPiece(const float* const* inputs, float* const* outputs
         if (effect_->process != nullptr)
             effect_->process(effect_, inPointers_.get(), outPointers_.get(), frames);
     }
+    if (filter_ != nullptr) filter_->afterPiece(outPointers_.get(), frames);
 }
 
 bool InProcessEffect::editorSize(int& width, int& height) {

@@ -2,6 +2,7 @@
 #include "src/lv2/cantorix_lv2.h"
 
 #include "CORVANE_E.h"
+#include "format_identity.h"
 #include "format_params.h"
 #include "plugin_factory.h"
 
@@ -12,16 +13,9 @@ constexpr lv2::PortName kOutputs[] = {{"out_l", "Output L"}, {"out_r", "Output R
 constexpr lv2::PortName kMonoInput[] = {{"in", "Input"}};
 constexpr lv2::PortName kMonoOutput[] = {{"out", "Output"}};
 
-constexpr lv2::Identity kIdentity{
-    "https://velmora.example/plugins/cantorix",
-    "https://velmora.example/plugins/cantorix#ui",
-    "Cantorix",
-    "Velmora Professional",
-    "https://velmora.example/",
-    nullptr,
+const lv2::Identity kIdentity{
+    &cantorixIdentity(),
     "PitchPlugin",
-    0,
-    1,
     "cantorix_dsp.so",
     "cantorix_ui.so",
     "cantorix.ttl",
@@ -34,16 +28,21 @@ constexpr lv2::Identity kIdentity{
     293,
 };
 
-constexpr lv2::Identity kMonoIdentity{
-    "https://velmora.example/plugins/cantorix-mono",
-    "https://velmora.example/plugins/cantorix-mono#ui",
-    "Cantorix Mono",
-    kIdentity.vendor,
-    kIdentity.vendorUri,
-    kIdentity.licenseUri,
+// "Cantorix Mono": the same plug-in under its own name and URIs (never to change).
+const format::PluginIdentity& monoIdentity() {
+    static const format::PluginIdentity mono = [] {
+        format::PluginIdentity id = cantorixIdentity();
+        id.name = "Cantorix Mono";
+        id.lv2Uri = "https://velmora.example/plugins/cantorix-mono";
+        id.lv2UiUri = "https://velmora.example/plugins/cantorix-mono#ui";
+        return id;
+    }();
+    return mono;
+}
+
+const lv2::Identity kMonoIdentity{
+    &monoIdentity(),
     kIdentity.pluginClass,
-    kIdentity.minorVersion,
-    kIdentity.microVersion,
     kIdentity.dspBinary,
     kIdentity.uiBinary,
     "cantorix-mono.ttl",

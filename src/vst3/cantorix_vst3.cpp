@@ -1,10 +1,12 @@
 // The VST 3 module of Cantorix: its identity in the format and the module's exported entry
-// points. The plug-in object is the one every binary creates (createCantorixEffect), hosted
+// points. The class ID is the one the format derives from the VST 2 unique ID 0x71376d32 and the
+// effect name "Cantorix" (56535471 376D3263 616E746F 72697800), so that hosts that replace VST 2
+// instances by VST 3 ones recognise it. The plug-in object is the one every binary creates (createCantorixEffect), hosted
 // in-process by the generic VST 3 layer.
+#include "format_identity.h"
 #include "format_params.h"
 #include "platform/vst3/vst3_module.h"
 #include "plugin_factory.h"
-#include "src/vst3/cantorix_vst3_identity.h"
 
 #ifdef _WIN32
 #define CANTORIX_VST3_EXPORT extern "C" __declspec(dllexport)
@@ -23,7 +25,8 @@ constexpr const char* kSlotPrograms[] = {"Scale slot #1", "Scale slot #2"};
 
 const vst3::PluginDescription& description() {
     static const vst3::PluginDescription d{
-        cantorixVst3Identity(),
+        &cantorixIdentity(),
+        "Fx",
         &createCantorixEffect,
         &cantorixParameters(),
         kMappedControllers,

@@ -131,7 +131,8 @@ TEST(Lv2State, MidiChangesSurviveSaveAndReopen) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
 }
 
-// A state of another shape is refused and changes nothing (the ports rule as before).
+// A state of another shape is refused and changes nothing (the ports rule as before); the
+// record itself is the state codec's, whose own tests cover its damaged forms.
 TEST(Lv2State, ForeignStateIsRefused) {
     Lv2Instance fx;
     const auto* iface = static_cast<const LV2_State_Interface*>(
@@ -141,7 +142,7 @@ TEST(Lv2State, ForeignStateIsRefused) {
     struct Stored {
         LV2_URID key, type;
         std::vector<uint8_t> bytes;
-    } stored{UridMap::get().map(key.c_str()), UridMap::get().map(LV2_ATOM__Vector), {}};
+    } stored{UridMap::get().map(key.c_str()), UridMap::get().map(LV2_ATOM__Chunk), {}};
     auto retrieve = [](LV2_State_Handle h, uint32_t k, size_t* size, uint32_t* type,
                        uint32_t* flags) -> const void* {
         auto* s = static_cast<Stored*>(h);
@@ -151,10 +152,9 @@ TEST(Lv2State, ForeignStateIsRefused) {
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         return s->bytes.data();
     };
-    // Empty, a bare vector header, one float short, the right size of zeros (no float vector),
-    // one float long.
-    for (const size_t size : {size_t(0), size_t(8), size_t(8 + 4 * 70), size_t(8 + 4 * 71),
-                              size_t(8 + 4 * 72)}) {
+    // Empty, a bare header, and records of every size up to a full one of zeros (no magic).
+    for (const size_t size : {size_t(0), size_t(16), size_t(100), size_t(16 + 4 * 36),
+                              size_t(16 + 4 * 36 + 4)}) {
         stored.bytes.assign(size, 0);
         EXPECT_NE(iface->restore(lilv_instance_get_handle(fx.instance()), retrieve, &stored, 0,
                                  nullptr),

@@ -47,7 +47,7 @@ TEST(Vst3Allocation, ProcessingAllocatesNothing) {
     ParamID wheel = 0, forget = 0, program = 0;
     ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, kCtrlModWheel, wheel), kResultOk);
     ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, 126, forget), kResultOk);
-    program = 0x20000;  // the program list's kIsProgramChange parameter
+    program = 0x30000;  // the program list's kIsProgramChange parameter
     testhost::ParameterChanges changes;
     changes.add(0, 3, 0.4);
     changes.add(0, 200, 0.9);
