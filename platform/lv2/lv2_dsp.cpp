@@ -17,21 +17,12 @@
 #include <new>
 #include <string>
 
+#include "platform/format/bypass_line.h"
+#include "platform/format/format_rules.h"
+
 namespace lv2 {
 
-float clampPlain(const vst2::ParameterInfo& info, float value) {
-    if (std::isnan(value)) return info.minimum;
-    float v = value < info.minimum ? info.minimum : value > info.maximum ? info.maximum : value;
-    if (info.steps > 0 || info.toggle) v = std::floor(v - info.minimum + 0.5f) + info.minimum;
-    return v > info.maximum ? info.maximum : v;
-}
-
 namespace {
-
-// The block length used when the host states none: longer blocks are run in pieces of this
-// many frames by the in-process host.
-constexpr int32_t kDefaultMaxBlock = 4096;
-constexpr int32_t kLargestMaxBlock = 1 << 16;
 
 // One descriptor per plug-in of the binary; the host's descriptor pointer leads back to its
 // binding (the descriptor is the record's first member).
@@ -74,17 +65,17 @@ public:
         portsKey_ = map->map(map->handle, (uri + "#ports").c_str());
         const LV2_URID maxBlockKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
 
-        int32_t maxBlock = kDefaultMaxBlock;
+        int32_t maxBlock = format::kOpeningBlock;
         for (int i = 0; options != nullptr && (options[i].key != 0 || options[i].value != nullptr);
              ++i) {
             if (options[i].key == maxBlockKey && options[i].type == atomInt_ &&
                 options[i].size == sizeof(int32_t) && options[i].value != nullptr) {
                 int32_t v;
                 std::memcpy(&v, options[i].value, sizeof v);
-                if (v > 0) maxBlock = v < kLargestMaxBlock ? v : kLargestMaxBlock;
+                if (v > 0) maxBlock = format::effectBlock(v);
             }
         }
-        if (!(rate > 0.0) || !std::isfinite(rate)) return false;
+        if (!format::acceptRate(rate)) return false;
 
         const Identity& id = *b_.identity;
         const int32_t params = b_.parameters->count();
@@ -113,7 +104,13 @@ public:
             return false;
         effectIn_.reset(new (std::nothrow) const float*[size_t(ins) + 1]());
         effectOut_.reset(new (std::nothrow) float*[size_t(outs) + 1]());
-        return effectIn_ && effectOut_;
+        if (!effectIn_ || !effectOut_) return false;
+        const auto delay = id.plugin->delayFrames;
+        delay_ = delay != nullptr && delay(rate) > 0 ? delay(rate) : 0;
+        // The bypass line sees the effect's channels (a mono input on both).
+        bypass_.setup(ins, outs, delay_, effect_.maxBlockFrames(), rate);
+        effect_.setPieceFilter(&bypass_);
+        return true;
     }
 
     void connect(uint32_t port, void* data) {
@@ -125,12 +122,19 @@ public:
             midi_ = static_cast<const LV2_Atom_Sequence*>(data);
         } else if (port < b_.firstDisplay()) {
             controls_[port - b_.firstParameter()] = static_cast<const float*>(data);
-        } else if (port < b_.numPorts()) {
+        } else if (port < b_.latencyPort()) {
             display_[port - b_.firstDisplay()] = static_cast<float*>(data);
+        } else if (port == b_.latencyPort()) {
+            latency_ = static_cast<float*>(data);
+        } else if (port == b_.enabledPort()) {
+            enabled_ = static_cast<const float*>(data);
         }  // any other index names no port: ignored
     }
 
-    void activate() { effect_.setActive(true); }
+    void activate() {
+        bypass_.reset();
+        effect_.setActive(true);
+    }
     void deactivate() { effect_.setActive(false); }
 
     void run(uint32_t frames) {
@@ -142,6 +146,7 @@ public:
         routeAudio();
         effect_.process(effectIn_.get(), effectOut_.get(), n);
         writeDisplay();
+        if (latency_ != nullptr) *latency_ = static_cast<float>(delay_);
     }
 
     // Instantiation threading class, never during run. The parameters' values as the effect
@@ -153,12 +158,18 @@ public:
             stateValues_[i] = effect_.getParameter(i);
             // A port never read yet stands for the value the effect has (NaN is no number in
             // a host's text file).
-            ports[i] = std::isnan(last_[i]) ? clampPlain(b_.parameters->info(i),
-                                                          b_.parameters->toPlain(i, stateValues_[i]))
-                                            : last_[i];
+            float plain = last_[i];
+            if (std::isnan(plain) &&
+                !format::acceptPlain(b_.parameters->info(i),
+                                     b_.parameters->toPlain(i, stateValues_[i]), plain))
+                plain = b_.parameters->info(i).defaultValue;
+            ports[i] = plain;
         }
-        format::encodeState(b_.identity->plugin->stateMagic, stateValues_.get(), params,
-                            format::CoreState{}, stateRecord_.get());
+        // The bypass is the host's own port (lv2:enabled): recorded, never restored from here.
+        format::CoreState core;
+        core.bypass = bypass_.bypassed() ? 1.0f : 0.0f;
+        format::encodeState(b_.identity->plugin->stateMagic, stateValues_.get(), params, core,
+                            stateRecord_.get());
         const uint32_t header[2] = {uint32_t(sizeof(float)), atomFloat_};
         std::memcpy(portsBody_.get(), header, sizeof header);
         const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
@@ -227,11 +238,15 @@ private:
             const float* port = controls_[i];
             if (port == nullptr) continue;
             const float v = *port;
-            if (!std::isfinite(v) || v == last_[i]) continue;
+            float plain = 0.0f;
+            if (v == last_[i] || !format::acceptPlain(b_.parameters->info(i), v, plain)) continue;
             last_[i] = v;
-            const float plain = clampPlain(b_.parameters->info(i), v);
             effect_.queueParameter(0, i, b_.parameters->toNormalized(i, plain));
         }
+        // The host's bypass: switched for the whole block (its crossfade starts at its start).
+        float on = 0.0f;
+        if (enabled_ != nullptr && format::acceptNormalized(*enabled_, on))
+            bypass_.setBypassed(on < 0.5f);
     }
 
     void readMidi(int32_t frames) {
@@ -256,14 +271,9 @@ private:
     }
 
     void queueMidi(int64_t time, const uint8_t* data, uint32_t size, int32_t frames) {
-        if (size < 1 || size > 3) return;
-        const uint8_t status = data[0];
-        if (status < 0x80 || status >= 0xF0) return;  // running status or a system message
-        const uint32_t need = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2u : 3u;
-        if (size < need) return;
-        const int32_t frame = time < 0 ? 0 : time >= frames ? frames - 1 : int32_t(time);
-        effect_.queueMidi(frame, status, need > 1 ? data[1] & 0x7F : 0,
-                          need > 2 ? data[2] & 0x7F : 0);
+        format::MidiMessage m{};
+        if (size > 3 || !format::acceptMidi(data, size, m)) return;
+        effect_.queueMidi(format::frameInBlock(time, frames), m.status, m.data1, m.data2);
     }
 
     void writeDisplay() {
@@ -290,6 +300,10 @@ private:
     std::unique_ptr<float[]> last_;  // each control port's value at the last run; NaN: never read
     std::unique_ptr<float*[]> display_;
     std::unique_ptr<float[]> displayValues_;
+    float* latency_ = nullptr;
+    const float* enabled_ = nullptr;
+    int32_t delay_ = 0;
+    format::BypassLine bypass_;
 };
 
 // Instantiation threading class (never concurrently with the instance's other entries); allocates.
