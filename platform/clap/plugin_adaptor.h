@@ -6,18 +6,25 @@
 //   1. PluginIdentity: what a plug-in says of itself in this format
 //   2. PluginModule: the module entry's work (init, deinit, the plug-in factory)
 //   3. PluginAdaptor: one plug-in instance: lifecycle, processing, and the extensions
-//      audio-ports, note-ports, params, state, gui and timer-support
+//      audio-ports, note-ports, params, state, latency, gui and timer-support
 //
 // Mapping:
 //   parameters  CLAP param id = VST 2 parameter index; CLAP values are the plain values of the
 //               ParameterModel; texts are the model's (the plug-in's own display code) with the
 //               unit appended after a space
-//   audio       one main input port and one main output port with the effect's channel counts
+//   audio       one main input port and one main output port with the effect's channel counts;
+//               for a stereo effect audio-ports-config offers three layouts: stereo in and out
+//               (id 0, the default), mono in and out (1), mono in and stereo out (2). A mono
+//               input feeds both of the effect's inputs (the voice at full level), a mono
+//               output is the effect's left output; so is any port of one channel
 //   MIDI        one note port of the MIDI dialect (when the identity asks for it); its 3-byte
 //               messages reach the effect at their frames
 //   automation  parameter value events are applied at their frames (the block is cut there);
 //               edits from the editor become gesture-begin, value and gesture-end output events
-//   state       the 35 (or however many) normalised values in the stream of state_stream.h
+//   bypass      a "Bypass" parameter flagged as the host's bypass (the format core's line)
+//   latency     the plug-in's delay at the activated rate, bypassed or not
+//   state       the format core's record (platform/format/state_codec.h): the normalised values
+//               and the bypass
 //   editor      embedded into the host's X11 window or HWND, fixed size, idled by a host timer
 //
 // Threads, as the format names them: "main" is the host's main thread (the GUI runs there),
@@ -30,6 +37,9 @@
 
 #include "platform/clap/clap_abi.h"
 #include "platform/clap/edit_queue.h"
+#include "platform/format/bypass_line.h"
+#include "platform/format/edit_gestures.h"
+#include "platform/format/format_rules.h"
 #include "platform/format/identity.h"
 #include "platform/vst2/effect_host.h"
 
@@ -83,17 +93,17 @@ private:
 
 // ---- 3. Adaptor ----------------------------------------------------------------------------------
 
-class PluginAdaptor final : private vst2::EffectHostListener {
+class PluginAdaptor final : private vst2::EffectHostListener, private format::EditSink {
 public:
     // Main thread; allocates. The instance lives until the host calls its destroy.
     static const Plugin* create(const PluginIdentity& identity, const PluginDescriptor& descriptor,
                                 vst2::EntryProc entry, const vst2::ParameterModel& parameters,
                                 const Host* host);
 
-    // The largest block handed to the effect in one piece; longer host blocks are cut.
-    static constexpr uint32_t kMaxEffectBlock = 8192;
     // The period of the editor's idle timer.
-    static constexpr uint32_t kIdlePeriodMs = 30;
+    static constexpr uint32_t kIdlePeriodMs = format::kEditorIdlePeriodMs;
+    // The bypass parameter's ID (listed after the plug-in's own).
+    static constexpr uint32_t kBypassId = format::kBypassParameterId;
     // Edits from the editor that can wait for the host at once; more are dropped.
     static constexpr size_t kEditQueueSize = 1024;
 
@@ -121,6 +131,11 @@ private:
     static const void* pluginGetExtension(const Plugin* plugin, const char* id);  // any
     static void pluginOnMainThread(const Plugin* plugin);               // main
 
+    // audio-ports-config (main; select only while inactive).
+    static uint32_t portsConfigCount(const Plugin* plugin);
+    static bool portsConfigGet(const Plugin* plugin, uint32_t index, AudioPortsConfig* config);
+    static bool portsConfigSelect(const Plugin* plugin, Id configId);
+
     // audio-ports and note-ports (main).
     static uint32_t audioPortCount(const Plugin* plugin, bool isInput);
     static bool audioPortGet(const Plugin* plugin, uint32_t index, bool isInput,
@@ -142,6 +157,9 @@ private:
     static bool stateSave(const Plugin* plugin, const OutputStream* stream);
     static bool stateLoad(const Plugin* plugin, const InputStream* stream);
 
+    // latency (main).
+    static uint32_t latencyGet(const Plugin* plugin);
+
     // gui and timer-support (main).
     static bool guiIsApiSupported(const Plugin* plugin, const char* api, bool isFloating);
     static bool guiGetPreferredApi(const Plugin* plugin, const char** api, bool* isFloating);
@@ -161,9 +179,11 @@ private:
     static void timerOnTimer(const Plugin* plugin, Id timerId);
 
     static const PluginAudioPorts kAudioPorts;
+    static const PluginAudioPortsConfig kAudioPortsConfig;
     static const PluginNotePorts kNotePorts;
     static const PluginParams kParams;
     static const PluginState kState;
+    static const PluginLatency kLatency;
     static const PluginGui kGui;
     static const PluginTimerSupport kTimerSupport;
 
@@ -173,11 +193,16 @@ private:
     void editBegun(int32_t index) override;
     void editEnded(int32_t index) override;
     void queueEdit(const Edit& edit);
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float normalized) override;
+    void endEdit(int32_t index) override;
 
     // Audio thread (or the flush's thread): the block's input events, and the queued edits out.
     void readInputEvents(const InputEvents* in, bool timed);
     void writeOutputEvents(const OutputEvents* out);
     bool validParam(Id id) const;
+    bool knownParam(Id id) const { return validParam(id) || id == kBypassId; }
+    int32_t delayFrames() const;
 
     Plugin plugin_;
     const PluginIdentity& identity_;
@@ -189,12 +214,16 @@ private:
 
     vst2::InProcessEffect effect_;
     std::atomic<Stage> stage_{Stage::created};
+    std::atomic<uint32_t> portsConfig_{0};  // the chosen layout (audio-ports-config id)
     std::unique_ptr<const float*[]> inputs_;
     std::unique_ptr<float*[]> outputs_;
     std::unique_ptr<float[]> stateValues_;
     std::unique_ptr<unsigned char[]> stateBytes_;
 
     EditQueue edits_{kEditQueueSize};
+    format::EditGestures gestures_;  // the editor's gestures (main thread)
+    format::BypassLine bypass_;
+    double rate_ = 44100.0;          // the activated rate
     Edit heldEdit_{};        // an edit the host's output list refused, sent first next time
     bool holdingEdit_ = false;
     std::atomic<int64_t> droppedEdits_{0};

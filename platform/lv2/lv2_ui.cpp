@@ -2,6 +2,7 @@
 #include "platform/lv2/lv2_ui.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,14 +10,25 @@
 #include <memory>
 #include <new>
 
+#include "platform/format/edit_gestures.h"
+#include "platform/format/format_rules.h"
+
 namespace lv2 {
 namespace {
 
-const PluginBinding* gBinding = nullptr;
-LV2UI_Descriptor gDescriptor{};
+// One descriptor per UI of the binary; the host's descriptor pointer leads back to its binding.
+struct DescriptorRecord {
+    LV2UI_Descriptor descriptor;
+    const PluginBinding* binding;
+};
+constexpr int kMaxUis = 4;
+DescriptorRecord gRecords[kMaxUis] = {};
+int gRecordCount = 0;
 
 // The editor's own child window inside `parent`: the topmost child of the editor's size
 // (the editor creates it on a display connection of its own and syncs before it returns).
+// The host learns the UI's size from that window: its size hints say it is fixed (minimum =
+// maximum = base = the editor's size), which the X11 embedding of hosts reads.
 unsigned long findEditorWindow(unsigned long parent, int width, int height) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 0;
@@ -32,13 +44,22 @@ unsigned long findEditorWindow(unsigned long parent, int width, int height) {
         }
         if (children != nullptr) XFree(children);
     }
+    if (found != 0) {
+        XSizeHints hints{};
+        hints.flags = PSize | PMinSize | PMaxSize | PBaseSize;
+        hints.width = hints.min_width = hints.max_width = hints.base_width = width;
+        hints.height = hints.min_height = hints.max_height = hints.base_height = height;
+        XSetWMNormalHints(display, found, &hints);
+        XSync(display, False);
+    }
     XCloseDisplay(display);
     return found;
 }
 
-class UiInstance final : public vst2::EffectHostListener {
+class UiInstance final : public vst2::EffectHostListener, private format::EditSink {
 public:
-    explicit UiInstance(const PluginBinding& binding) : b_(binding) {}
+    explicit UiInstance(const PluginBinding& binding)
+        : b_(binding), gestures_(binding.parameters->count()) {}
     ~UiInstance() {
         effect_.closeEditor();
         effect_.close();
@@ -51,8 +72,6 @@ public:
             const char* uri = features[i]->URI;
             if (uri == nullptr) continue;
             if (std::strcmp(uri, LV2_UI__parent) == 0) parent = features[i]->data;
-            else if (std::strcmp(uri, LV2_UI__resize) == 0)
-                resize_ = static_cast<const LV2UI_Resize*>(features[i]->data);
             else if (std::strcmp(uri, LV2_UI__touch) == 0)
                 touch_ = static_cast<const LV2UI_Touch*>(features[i]->data);
         }
@@ -73,8 +92,6 @@ public:
             findEditorWindow(reinterpret_cast<uintptr_t>(parent), width, height);
         *widget = reinterpret_cast<LV2UI_Widget>(
             uintptr_t(window != 0 ? window : reinterpret_cast<uintptr_t>(parent)));
-        if (resize_ != nullptr && resize_->ui_resize != nullptr)
-            resize_->ui_resize(resize_->handle, width, height);
         return true;
     }
 
@@ -86,11 +103,12 @@ public:
         if (!std::isfinite(v)) return;
         if (port >= b_.firstParameter() && port < b_.firstDisplay()) {
             const int32_t index = int32_t(port - b_.firstParameter());
-            const float plain = clampPlain(b_.parameters->info(index), v);
+            float plain = 0.0f;
+            format::acceptPlain(b_.parameters->info(index), v, plain);
             fromHost_ = true;
             effect_.setParameter(index, b_.parameters->toNormalized(index, plain));
             fromHost_ = false;
-        } else if (port >= b_.firstDisplay() && port < b_.numPorts()) {
+        } else if (port >= b_.firstDisplay() && port < b_.latencyPort()) {
             const int32_t index = int32_t(port - b_.firstDisplay());
             display_[index] = v;
             b_.display->show(effect_.effect(), index, v);
@@ -105,20 +123,26 @@ public:
     }
 
     // From the editor, on the UI thread: an edit becomes a port write of the plain value.
+    // The editor's edits reach the host as whole gestures (the format core's rule: a bare edit
+    // gets a touch of its own where the host offers touch).
     void parameterEdited(int32_t index, float value) override {
-        if (fromHost_ || index < 0 || index >= b_.parameters->count()) return;
-        const float plain = clampPlain(b_.parameters->info(index),
-                                       b_.parameters->toPlain(index, value));
-        write_(controller_, b_.firstParameter() + uint32_t(index), sizeof(float), 0, &plain);
+        if (!fromHost_) gestures_.edit(index, value, *this);
     }
-    void editBegun(int32_t index) override { gesture(index, true); }
-    void editEnded(int32_t index) override { gesture(index, false); }
+    void editBegun(int32_t index) override { gestures_.begin(index, *this); }
+    void editEnded(int32_t index) override { gestures_.end(index, *this); }
 
 private:
-    void gesture(int32_t index, bool grabbed) {
-        if (touch_ == nullptr || touch_->touch == nullptr || index < 0 ||
-            index >= b_.parameters->count())
+    void beginEdit(int32_t index) override { touch(index, true); }
+    void performEdit(int32_t index, float value) override {
+        float plain = 0.0f;
+        if (!format::acceptPlain(b_.parameters->info(index), b_.parameters->toPlain(index, value),
+                                 plain))
             return;
+        write_(controller_, b_.firstParameter() + uint32_t(index), sizeof(float), 0, &plain);
+    }
+    void endEdit(int32_t index) override { touch(index, false); }
+    void touch(int32_t index, bool grabbed) {
+        if (touch_ == nullptr || touch_->touch == nullptr) return;
         touch_->touch(touch_->handle, b_.firstParameter() + uint32_t(index), grabbed);
     }
 
@@ -126,21 +150,23 @@ private:
     vst2::InProcessEffect effect_;
     LV2UI_Write_Function write_ = nullptr;
     LV2UI_Controller controller_ = nullptr;
-    const LV2UI_Resize* resize_ = nullptr;
     const LV2UI_Touch* touch_ = nullptr;
     std::unique_ptr<float[]> display_;  // the latest value of each display port
     bool fromHost_ = false;             // a host value is being applied: no echo back
+    format::EditGestures gestures_;     // the editor's gestures
 };
 
 // Every entry of an LV2 UI runs on the host's UI thread (the one that instantiated it); none is
 // real-time: they may allocate and talk to the X server.
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
-    if (gBinding == nullptr || pluginUri == nullptr ||
-        std::strcmp(pluginUri, gBinding->identity->plugin->lv2Uri) != 0)
+    if (descriptor == nullptr) return nullptr;
+    const PluginBinding* binding = reinterpret_cast<const DescriptorRecord*>(descriptor)->binding;
+    if (binding == nullptr || pluginUri == nullptr ||
+        std::strcmp(pluginUri, binding->identity->plugin->lv2Uri) != 0)
         return nullptr;
-    auto* ui = new (std::nothrow) UiInstance(*gBinding);
+    auto* ui = new (std::nothrow) UiInstance(*binding);
     if (ui == nullptr) return nullptr;
     if (!ui->init(write, controller, widget, features)) {
         delete ui;
@@ -168,15 +194,18 @@ const void* extensionData(const char* uri) {
 }  // namespace
 
 const LV2UI_Descriptor* uiDescriptor(const PluginBinding& binding) {
-    if (gBinding == nullptr) {
-        gBinding = &binding;
-        gDescriptor.URI = binding.identity->plugin->lv2UiUri;
-        gDescriptor.instantiate = instantiate;
-        gDescriptor.cleanup = cleanup;
-        gDescriptor.port_event = portEvent;
-        gDescriptor.extension_data = extensionData;
-    }
-    return &gDescriptor;
+    for (int i = 0; i < gRecordCount; ++i)
+        if (gRecords[i].binding == &binding) return &gRecords[i].descriptor;
+    if (gRecordCount == kMaxUis) return nullptr;
+    DescriptorRecord& r = gRecords[gRecordCount];
+    r.binding = &binding;
+    r.descriptor.URI = binding.identity->plugin->lv2UiUri;
+    r.descriptor.instantiate = instantiate;
+    r.descriptor.cleanup = cleanup;
+    r.descriptor.port_event = portEvent;
+    r.descriptor.extension_data = extensionData;
+    ++gRecordCount;
+    return &r.descriptor;
 }
 
 }  // namespace lv2

@@ -26,7 +26,8 @@ using hosttest::runCantorix;
 
 namespace {
 
-const char* const kThirdParty = "/usr/lib/vst/3BandEQ-vst.so";
+// Found by the build (cmake/third_party_plugins.cmake); NOTFOUND when it is not installed.
+const char* const kThirdParty = CANTORIX_THIRD_PARTY_VST2;
 
 // Drives `path` over planar `input` exactly as a host would, without files.
 std::vector<std::vector<float>> renderDirect(const std::string& path, const std::vector<std::string>& settings,

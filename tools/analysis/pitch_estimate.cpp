@@ -44,6 +44,21 @@ private:
     size_t window_, lags_;
 };
 
+// The transform sizes at which kissfft's real transform takes less time than at any larger size
+// (measured for 256 to 6200 points: bench/bench_host_pitch_estimate shows the effect); the
+// smallest of them that holds the stretch is the fastest size for it. 1350 points, for
+// instance, take less time than 1280.
+const int kFastRealSizes[] = {270,  300,  320,  360,  400,  450,  512,  540,  600,  640,  720,  750,  810,  900,
+                              960,  972,  1000, 1080, 1200, 1350, 1440, 1500, 1620, 1800, 2048, 2160, 2250, 2430,
+                              2700, 2880, 2916, 3000, 3240, 3600, 4050, 4320, 4500, 4860, 5400, 5760, 6000, 6144};
+
+size_t fftSizeFor(size_t span) {
+    for (int n : kFastRealSizes) {
+        if (static_cast<size_t>(n) >= span) return static_cast<size_t>(n);
+    }
+    return static_cast<size_t>(kiss_fftr_next_fast_size_real(static_cast<int>(span)));
+}
+
 // The same through real FFTs of size n >= window + lags - 1 (no circular wrap at the lags
 // needed): the window A and the stretch B = w[0 .. window + lags - 1) transformed, and
 // r = IFFT(conj(FA) FB) / n.
@@ -51,7 +66,7 @@ class FftCorrelation {
 public:
     FftCorrelation(size_t window, size_t lags)
         : window_(window), lags_(lags), span_(window + lags - 1),
-          n_(static_cast<size_t>(kiss_fftr_next_fast_size_real(static_cast<int>(span_)))),
+          n_(fftSizeFor(span_)),
           forward_(kiss_fftr_alloc(static_cast<int>(n_), 0, nullptr, nullptr)),
           inverse_(kiss_fftr_alloc(static_cast<int>(n_), 1, nullptr, nullptr)),
           time_(n_, 0.0f), a_(n_ / 2 + 1), b_(n_ / 2 + 1) {
@@ -201,10 +216,11 @@ struct PitchStream::Impl {
           hop(std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds))),
           threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min<size_t>(usableCores(), 16)),
           batchFrames(kChunk * std::max<size_t>(2, 2 * threads)) {
-        analysers.push_back(makeAnalyser());
+        // Every analyser exists before any worker starts (a worker holds its own by reference).
+        for (size_t t = 0; t < threads; ++t) analysers.push_back(makeAnalyser());
         for (size_t t = 1; t < threads; ++t) {
-            analysers.push_back(makeAnalyser());
-            pool.emplace_back([this, t] { workerLoop(*analysers[t]); });
+            AnyAnalyser& own = *analysers[t];
+            pool.emplace_back([this, &own] { workerLoop(own); });
         }
     }
     ~Impl() {
@@ -389,6 +405,38 @@ DeviationStats deviationFromNotes(const std::vector<PitchFrame>& frames, int mas
         const size_t i = static_cast<size_t>(pos);
         const double frac = pos - i;
         return i + 1 < cents.size() ? cents[i] * (1 - frac) + cents[i + 1] * frac : cents[i];
+    };
+    s.medianCents = at(0.5);
+    s.p90Cents = at(0.9);
+    return s;
+}
+
+void DeviationCounter::add(const PitchFrame& f) {
+    if (!f.voiced()) return;
+    const double cents = std::fabs(centsFromNearest(hzToNote(f.hz), mask_));
+    const size_t bin = std::min<size_t>(counts_.size() - 1, static_cast<size_t>(std::lround(cents * 100)));
+    ++counts_[bin];
+    ++voiced_;
+}
+
+DeviationStats DeviationCounter::stats() const {
+    DeviationStats s;
+    s.voicedFrames = voiced_;
+    if (voiced_ == 0) return s;
+    // The value at rank q (0..1) of the sorted values, interpolated as deviationFromNotes does.
+    auto at = [&](double q) {
+        const double pos = q * static_cast<double>(voiced_ - 1);
+        const size_t i = static_cast<size_t>(pos);
+        const double frac = pos - static_cast<double>(i);
+        auto value = [&](size_t rank) {
+            size_t seen = 0;
+            for (size_t b = 0; b < counts_.size(); ++b) {
+                seen += counts_[b];
+                if (seen > rank) return static_cast<double>(b) / 100.0;
+            }
+            return 600.0;
+        };
+        return i + 1 < voiced_ ? value(i) * (1 - frac) + value(i + 1) * frac : value(i);
     };
     s.medianCents = at(0.5);
     s.p90Cents = at(0.9);

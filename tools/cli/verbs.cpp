@@ -18,6 +18,10 @@ const char* const kRenderHelp =
     "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
     "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=Eb --set Ratio=80\n"
     "      --program N        select program N first\n"
+    "      --key K|auto       set Key; auto finds the key in the input first (analyze\n"
+    "                         --find-key) and says what it chose\n"
+    "      --scale NAME|auto  select slot #1 and set Scale#1; auto finds it likewise\n"
+    "                         (with --key auto and no --scale, both are found)\n"
     "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately;\n"
     "                         each kind of message that changed a setting is told on\n"
     "                         standard error (\"MIDI: modulation wheel set Ratio to 0 % ...\")\n"
@@ -35,9 +39,23 @@ const char* const kRenderHelp =
     "      --quality 0..10    quality of Ogg Vorbis, Opus and MP3 outputs (default 7)\n";
 const char* const kInfoHelp = "  info              identity, capabilities, parameters with their values, programs\n";
 const char* const kAnalyzeHelp =
-    "  analyze IN        the pitch of a file over time (- is standard input)\n"
-    "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
-    "      --key K --scale NAME   the notes to highlight and measure against\n";
+    "  analyze IN        the pitch of a file over time (- is standard input); the file is\n"
+    "                    streamed, in memory that does not grow with its length\n"
+    "      --csv FILE.csv, --report FILE.svg (CSV on standard output when no output is given)\n"
+    "      --key K --scale NAME   the notes to highlight, measure against and snap to;\n"
+    "                         auto for either finds it first (as --find-key)\n"
+    "      --midi FILE.mid    the sung notes as a Standard MIDI File: one note per sung note\n"
+    "                         (vibrato, scoops and short dropouts stay inside it; a note\n"
+    "                         after a breath is a new one), velocity from the level, timed\n"
+    "                         to the millisecond; on the nearest semitone, or on the nearest\n"
+    "                         note of --key/--scale\n"
+    "      --bend             add the pitch's deviation from each note as pitch bends\n"
+    "      --bend-range N     the bend range in semitones, stated in the file (default 2)\n"
+    "      --tempo BPM        the file's tempo, to match a session (default 120)\n"
+    "      --midi-channel N   the notes' channel (default 1)\n"
+    "      --find-key         rank the plug-in's keys and scales by the share of the voiced\n"
+    "                         time (level and duration weighted) on their notes; print the\n"
+    "                         best, naming those that fit the same notes together\n";
 const char* const kDemoHelp =
     "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
     "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
