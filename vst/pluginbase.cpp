@@ -322,7 +322,7 @@ float PluginBase::plainValue(int32_t index) const {
 
 void PluginBase::setParameter(int32_t index, float value) {
     std::atomic<float>* values = currentValues();
-    if (values == nullptr || index < 0 || index >= numParams) return;
+    if (values == nullptr || index < 0 || index >= numParams || !std::isfinite(value)) return;
     values[index].store(static_cast<float>(clampNormalized(value)));
 }
 

@@ -143,8 +143,8 @@ intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, vo
 int32_t AudioEffect::getMasterVersion() { return saturate32(callHost(kHostVersion)); }
 
 void AudioEffect::setParameterAutomated(int32_t index, float value) {
-    if (index < 0 || index >= numParams) return;
-    if (!std::isfinite(value)) value = 0.0f;
+    // A non-finite value names no setting: it is ignored, the current value stays.
+    if (index < 0 || index >= numParams || !std::isfinite(value)) return;
     setParameter(index, value);
     callHost(kHostAutomate, index, 0, nullptr, value);
 }
@@ -193,12 +193,14 @@ void VST2_CALL AudioEffect::processReplacingEntry(AEffect* e, float** inputs, fl
     }
 }
 
-// Only indices of existing parameters reach setParameter, and never a non-finite value.
+// Only indices of existing parameters reach setParameter, and never a non-finite value: a host
+// that sends one (a damaged session, say) leaves the current value as it is, as every other
+// format does.
 void VST2_CALL AudioEffect::setParameterEntry(AEffect* e, int32_t index, float value) {
     AudioEffect* self = objectOf(e);
-    if (self == nullptr || index < 0 || index >= self->numParams) return;
+    if (self == nullptr || index < 0 || index >= self->numParams || !std::isfinite(value)) return;
     try {
-        self->setParameter(index, std::isfinite(value) ? value : 0.0f);
+        self->setParameter(index, value);
     } catch (...) {
     }
 }

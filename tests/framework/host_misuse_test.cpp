@@ -1,6 +1,6 @@
 // Hosts that misbehave: every argument a host passes is outside input. Out-of-range indices and
 // program numbers are ignored, buffers and texts are bounded, null pointers answer 0, non-finite
-// values count as 0, and broken processing calls run nothing. Run under the address and
+// values are ignored, and broken processing calls run nothing. Run under the address and
 // undefined-behaviour sanitizers, these also show that nothing reads or writes out of bounds.
 #include <gtest/gtest.h>
 
@@ -56,19 +56,21 @@ TEST(HostMisuse, ParameterIndicesOutOfRange) {
     EXPECT_EQ(h.plugin().PluginBase::getParameter(-1), 0.0f);
 }
 
-TEST(HostMisuse, NonFiniteValuesCountAsZero) {
+// A non-finite value (a damaged session, a faulty host) names no setting: ignored, the current
+// value stays, through the record, directly, and from the editor's automation call.
+TEST(HostMisuse, NonFiniteValuesAreIgnored) {
     Hosted h;
     for (float v : {kNaN, kInf, -kInf}) {
         h.set(kMix, 0.5f);
         h.set(kMix, v);
-        EXPECT_EQ(h.get(kMix), 0.0f);
+        EXPECT_EQ(h.get(kMix), 0.5f);
+        h.plugin().setParameter(kAmount, 0.25f);
         h.plugin().setParameter(kAmount, v);  // not through the record
-        EXPECT_EQ(h.get(kAmount), 0.0f);
+        EXPECT_EQ(h.get(kAmount), 0.25f);
     }
     h.plugin().setParameterAutomated(kMix, kNaN);
-    const auto automated = h.host.calls(vst2::kHostAutomate);
-    ASSERT_EQ(automated.size(), 1u);
-    EXPECT_EQ(automated[0].opt, 0.0f);
+    EXPECT_TRUE(h.host.calls(vst2::kHostAutomate).empty());
+    EXPECT_EQ(h.get(kMix), 0.5f);
 }
 
 TEST(HostMisuse, ProgramNumbersOutOfRange) {

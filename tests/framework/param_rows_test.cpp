@@ -55,7 +55,7 @@ const PlainCase kPlainCases[] = {
     {testplug::kGain, 0.85f, 1.0f, "+0.0"},
     {testplug::kGain, 1.0f, 3.9810717f, "+12.0"},
     {testplug::kGain, 2.0f, 3.9810717f, "+12.0"},
-    // Non-finite normalised values count as 0.
+    // Non-finite normalised values count as 0 in the row's conversions.
     {testplug::kAmount, kNaN, 0.0f, "0"},
     {testplug::kChannel, kInf, 1.0f, "1"},
     {testplug::kMix, -kInf, 0.0f, "0.000000"},
@@ -69,8 +69,10 @@ TEST(ParamRows, PlainValuesAndDisplayTexts) {
         SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(c.normalized));
         EXPECT_NEAR(row.toPlain(c.normalized), c.plain, std::fabs(c.plain) * 1e-6f);
         EXPECT_EQ(displayOf(row, c.normalized), c.text);
+        // Through the host a non-finite value is ignored: the display stays as it was.
+        const std::string before = h.display(c.row);
         h.set(c.row, c.normalized);
-        EXPECT_EQ(h.display(c.row), c.text);
+        EXPECT_EQ(h.display(c.row), std::isfinite(c.normalized) ? c.text : before);
     }
 }
 
