@@ -34,6 +34,12 @@ StreamedTake streamPitch(const std::string& path, const std::string& label, bool
         throwIfInterrupted();
         const int64_t got = reader.read(interleaved.data(), kBlock);
         if (got <= 0) break;
+        if (channels == 1) {
+            stream.push(interleaved.data(), static_cast<size_t>(got));
+            done += got;
+            bar.update(done);
+            continue;
+        }
         // Each channel's share added in channel order, as the whole-file mix does.
         for (int64_t i = 0; i < got; ++i) {
             float m = 0;
