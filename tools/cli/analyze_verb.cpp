@@ -101,7 +101,7 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     midiOptions.channel = static_cast<int>(args.integer("--midi-channel", 1, 1, 16));
     MidiWriteOptions writeOptions;
     writeOptions.bpm = args.real("--tempo", 120, 20, 300);
-    writeOptions.trackName = baseName(in);
+    writeOptions.trackName = in == "-" ? "" : baseName(in);
     DistinctFiles files;
     files.input(in);
     if (args.has("--report")) files.output(args.value("--report"), "the report");
