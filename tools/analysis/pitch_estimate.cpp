@@ -249,7 +249,7 @@ struct PitchStream::Impl {
           tauMax(static_cast<size_t>(rate / o.minHz) + 1),
           span(2 * tauMax + 2),  // the window (one period of the lowest pitch) and the lags
           hop(std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds))),
-          threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min<size_t>(usableCores(), 16)),
+          threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min(usableCores(), kMaxThreads)),
           batchFrames(kChunk * std::max<size_t>(2, 2 * threads)) {
         // Every analyser exists before any worker starts (a worker holds its own by reference).
         for (size_t t = 0; t < threads; ++t) analysers.push_back(makeAnalyser());
