@@ -1,6 +1,6 @@
 // The host's pitch estimate (reports, --csv, analyze): the FFT correlation against the direct
-// sums it replaced, on one thread and shared among the cores it may use (threads 0), over ten seconds of
-// the synthesised voice at common rates. The former estimator is direct:1 threads:1.
+// sums it replaced, on one thread and shared among the cores it may use (threads 0), over ten
+// seconds of the synthesised voice at common rates. The former estimator is direct:1 threads:1.
 #include <benchmark/benchmark.h>
 
 #include <string>
