@@ -139,14 +139,14 @@ public:
     FrameAnalyser(double rate, const PitchOptions& o, size_t tauMin, size_t tauMax)
         : rate_(rate), o_(o), tauMin_(tauMin), tauMax_(tauMax), window_(tauMax),
           correlation_(window_, tauMax + 2), d_(tauMax + 2), raw_(tauMax + 2), r_(tauMax + 2),
-          energy_(window_ + tauMax + 3), sums_(tauMax + 2), squares_(window_ + tauMax + 2) {}
+          energy_(window_ + tauMax + 3), sums_(tauMax + 2), scratch_(window_ + tauMax + 2) {}
 
     PitchFrame analyse(const float* w, size_t start) {
         const size_t tauMax = tauMax_, window = window_;
         // Running energies of the shifted windows make d(tau) = e(0) + e(tau) - 2 r(tau).
-        squares_.resize(window + tauMax + 2);
-        for (size_t j = 0; j < squares_.size(); ++j) squares_[j] = double(w[j]) * w[j];
-        prefixSums(squares_.data(), squares_.size(), energy_.data());
+        scratch_.resize(window + tauMax + 2);
+        for (size_t j = 0; j < scratch_.size(); ++j) scratch_[j] = double(w[j]) * w[j];
+        prefixSums(scratch_.data(), scratch_.size(), energy_.data());
         const double e0 = energy_[window];
         PitchFrame f;
         f.seconds = (start + 0.5 * (window + tauMax)) / rate_;
@@ -160,8 +160,8 @@ public:
         }
         // Cumulative mean normalisation (raw differences kept for the interpolation).
         raw_.assign(d.begin(), d.end());
-        for (size_t tau = 1; tau <= tauMax + 1; ++tau) squares_[tau - 1] = d[tau];
-        prefixSums(squares_.data(), tauMax + 1, sums_.data());
+        for (size_t tau = 1; tau <= tauMax + 1; ++tau) scratch_[tau - 1] = d[tau];
+        prefixSums(scratch_.data(), tauMax + 1, sums_.data());
         d[0] = 1;
         for (size_t tau = 1; tau <= tauMax + 1; ++tau) {
             const double sum = sums_[tau];
@@ -202,7 +202,7 @@ private:
     size_t tauMin_, tauMax_, window_;
     Correlation correlation_;
     std::vector<float> d_, raw_, r_;
-    std::vector<double> energy_, sums_, squares_;
+    std::vector<double> energy_, sums_, scratch_;  // scratch_: the squares, then the differences
 };
 
 // ---- The stream ----------------------------------------------------------------------------------
