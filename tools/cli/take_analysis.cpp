@@ -68,8 +68,9 @@ KeyChoice chooseKey(const std::string& path, const std::string& key, const std::
     }
     PitchClassProfile profile;
     double hop = 0;
-    streamPitch(path, "finding the key", showBar, [&](const StreamedTake& t) { hop = t.hopSeconds; },
-                [&](const PitchFrame& f) { profile.add(f, hop); });
+    streamPitch(
+        path, "finding the key", showBar, [&](const StreamedTake& t) { hop = t.hopSeconds; },
+        [&](const PitchFrame& f) { profile.add(f, hop); });
     if (profile.totalWeight() <= 0) throw UsageError(displayName(path) + ": no voiced frame to find the key from");
     const std::vector<KeyCandidate> ranked = rankKeys(profile, onlyKey, onlyScale);
     KeyChoice choice;
