@@ -1,6 +1,6 @@
 // The host's pitch estimate (reports, --csv, analyze): the FFT correlation against the direct
-// sums it replaced, on one thread and shared among the cores (threads 0), over ten seconds of
-// the synthesised voice at common rates. The former estimator is direct:1 threads:1.
+// sums it replaced, on one thread and shared among the cores it may use (threads 0), over ten
+// seconds of the synthesised voice at common rates. The former estimator is direct:1 threads:1.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,7 +38,7 @@ void BM_PitchEstimate(benchmark::State& state) {
         auto frames = estimatePitch(x.data(), x.size(), rate, options);
         benchmark::DoNotOptimize(frames.data());
     }
-    state.SetLabel(std::string(options.direct ? "direct sums" : "FFT") + (options.threads == 1 ? ", one thread" : ", all cores"));
+    state.SetLabel(std::string(options.direct ? "direct sums" : "FFT") + (options.threads == 1 ? ", one thread" : ", the cores it may use (at most 8)"));
     // Seconds of audio analysed per second.
     state.counters["x_realtime"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -69,6 +69,30 @@ TEST(Transcription, WideVibratoAndSlowScoopsStayOneNote) {
     }
 }
 
+// Snapping to a scale takes the nearest allowed note, and notes that touch and land on the
+// same note become one; without a scale, the nearest semitone.
+TEST(Transcription, NotesSnapToTheScale) {
+    auto note = [](double on, double off, double pitch) {
+        TranscribedNote n;
+        n.onset = on;
+        n.offset = off;
+        n.pitch = pitch;
+        return n;
+    };
+    std::vector<TranscribedNote> notes = {note(0, .5, 61.3), note(.5, .9, 62.2), note(1.0, 1.4, 63.4), note(1.4, 2, 66.1)};
+    std::vector<TranscribedNote> chromatic = notes;
+    snapNotes(chromatic, 0);
+    ASSERT_EQ(chromatic.size(), 4u);
+    EXPECT_EQ(chromatic[0].note, 61);
+    EXPECT_EQ(chromatic[2].note, 63);
+    snapNotes(notes, 0xAB5);  // C major: C# + 30 goes to D and joins the D after it
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].note, 62);
+    EXPECT_EQ(notes[0].offset, .9);
+    EXPECT_EQ(notes[1].note, 64);  // D# + 40: E
+    EXPECT_EQ(notes[2].note, 67);  // F# + 10: G is 90 cents away, F 110
+}
+
 }  // namespace
 
 namespace {

@@ -169,5 +169,5 @@ TEST(VoicePitch, StreamMatchesTheWholeBufferInAnyPiecesAndThreads) {
     EXPECT_EQ(PitchStream(rate, {}, [](const PitchFrame&) {}).threads(), 1u);
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
     EXPECT_EQ(PitchStream(rate, {}, [](const PitchFrame&) {}).threads(),
-              std::min<size_t>(static_cast<size_t>(CPU_COUNT(&saved)), 16));
+              std::min(static_cast<size_t>(CPU_COUNT(&saved)), kMaxThreads));
 }

@@ -124,7 +124,7 @@ void NoteSegmenter::segment(const std::vector<Voiced>& run) {
             j = i - 1;
         } else {
             j = std::fabs(spans[i - 1].pitch - spans[i].pitch) <= std::fabs(spans[i + 1].pitch - spans[i].pitch) ? i - 1
-                                                                                                            : i + 1;
+                                                                                                                 : i + 1;
         }
         const size_t keep = std::min(i, j), gone = std::max(i, j);
         spans[keep].end = spans[gone].end;

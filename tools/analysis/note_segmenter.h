@@ -23,23 +23,23 @@
 namespace cantorix::tools {
 
 struct SegmenterOptions {
-    double maxGapSeconds = 0.03;   // unvoiced gaps up to this long stay inside a note
-    double minNoteSeconds = 0.06;  // shorter notes join a neighbour
-    double minEdgeNoteSeconds = 0.12;  // at the start or end of a stretch (a scoop, a fall-off)
+    double maxGapSeconds = 0.03;        // unvoiced gaps up to this long stay inside a note
+    double minNoteSeconds = 0.06;       // shorter notes join a neighbour
+    double minEdgeNoteSeconds = 0.12;   // at the start or end of a stretch (a scoop, a fall-off)
     double maxGlideBackSeconds = 0.08;  // how far a note's start may move back into its glide
-    double minRunSeconds = 0.05;   // shorter voiced stretches are dropped (noise, clicks)
-    double sigma = 0.5;            // semitones: the distance that costs as much as one unit
-    double switchCost = 0.15;      // a change of note, in units times seconds
-    double maxRunSeconds = 300;    // a longer stretch is cut there, to bound memory
-    bool keepCurve = true;         // fill each note's pitch curve (for pitch bends)
+    double minRunSeconds = 0.05;        // shorter voiced stretches are dropped (noise, clicks)
+    double sigma = 0.5;                 // semitones: the distance that costs as much as one unit
+    double switchCost = 0.15;           // a change of note, in units times seconds
+    double maxRunSeconds = 300;         // a longer stretch is cut there, to bound memory
+    bool keepCurve = true;              // fill each note's pitch curve (for pitch bends)
 };
 
 struct TranscribedNote {
-    double onset = 0;    // seconds
-    double offset = 0;   // seconds
-    double pitch = 0;    // the median note number of its frames (fractional)
-    int note = 0;        // the whole note it is taken for: the nearest, or as snapNotes() sets it
-    float level = 0;     // the highest RMS level of its frames
+    double onset = 0;   // seconds
+    double offset = 0;  // seconds
+    double pitch = 0;   // the median note number of its frames (fractional)
+    int note = 0;       // the whole note it is taken for: the nearest, or as snapNotes() sets it
+    float level = 0;    // the highest RMS level of its frames
     // The pitch of each voiced frame of the note (seconds, note number), for pitch bends; empty
     // unless the segmenter keeps curves.
     std::vector<std::pair<double, float>> curve;

@@ -11,9 +11,9 @@
 namespace cantorix::tools {
 
 struct NotesToMidiOptions {
-    int channel = 1;         // 1..16
+    int channel = 1;  // 1..16
     bool bend = false;
-    int bendRange = 2;       // semitones each way (1..24)
+    int bendRange = 2;         // semitones each way (1..24)
     double bendStepCents = 2;  // a new bend only when the deviation moved this far
 };
 

@@ -104,6 +104,34 @@ private:
 };
 
 
+// p[0] = 0 and p[i + 1] = x[0] + ... + x[i] for i < n. The sums run in four blocks at once, so
+// that each addition need not wait for the one before it, and the blocks are then moved up by
+// the sums of those before them.
+void prefixSums(const double* x, size_t n, double* p) {
+    const size_t q = n / 4;
+    double a = 0, b = 0, c = 0, e = 0;
+    p[0] = 0;
+    for (size_t i = 0; i < q; ++i) {
+        a += x[i];
+        b += x[q + i];
+        c += x[2 * q + i];
+        e += x[3 * q + i];
+        p[i + 1] = a;
+        p[q + i + 1] = b;
+        p[2 * q + i + 1] = c;
+        p[3 * q + i + 1] = e;
+    }
+    for (size_t i = 4 * q; i < n; ++i) {
+        e += x[i];
+        p[i + 1] = e;
+    }
+    const double offsets[4] = {0, a, a + b, a + b + c};
+    for (size_t k = 1; k < 4; ++k) {
+        const size_t end = k == 3 ? n : (k + 1) * q;
+        for (size_t i = k * q; i < end; ++i) p[i + 1] += offsets[k];
+    }
+}
+
 // One analysis frame: its window's difference function, normalised, and the first deep dip.
 template <class Correlation>
 class FrameAnalyser {
@@ -111,13 +139,14 @@ public:
     FrameAnalyser(double rate, const PitchOptions& o, size_t tauMin, size_t tauMax)
         : rate_(rate), o_(o), tauMin_(tauMin), tauMax_(tauMax), window_(tauMax),
           correlation_(window_, tauMax + 2), d_(tauMax + 2), raw_(tauMax + 2), r_(tauMax + 2),
-          energy_(window_ + tauMax + 3) {}
+          energy_(window_ + tauMax + 3), sums_(tauMax + 2), scratch_(window_ + tauMax + 2) {}
 
     PitchFrame analyse(const float* w, size_t start) {
         const size_t tauMax = tauMax_, window = window_;
         // Running energies of the shifted windows make d(tau) = e(0) + e(tau) - 2 r(tau).
-        energy_[0] = 0;
-        for (size_t j = 0; j < window + tauMax + 2; ++j) energy_[j + 1] = energy_[j] + double(w[j]) * w[j];
+        scratch_.resize(window + tauMax + 2);
+        for (size_t j = 0; j < scratch_.size(); ++j) scratch_[j] = double(w[j]) * w[j];
+        prefixSums(scratch_.data(), scratch_.size(), energy_.data());
         const double e0 = energy_[window];
         PitchFrame f;
         f.seconds = (start + 0.5 * (window + tauMax)) / rate_;
@@ -131,16 +160,22 @@ public:
         }
         // Cumulative mean normalisation (raw differences kept for the interpolation).
         raw_.assign(d.begin(), d.end());
-        double sum = 0;
+        for (size_t tau = 1; tau <= tauMax + 1; ++tau) scratch_[tau - 1] = d[tau];
+        prefixSums(scratch_.data(), tauMax + 1, sums_.data());
         d[0] = 1;
         for (size_t tau = 1; tau <= tauMax + 1; ++tau) {
-            sum += d[tau];
-            d[tau] = sum > 0 ? static_cast<float>(d[tau] * tau / sum) : 1.0f;
+            const double sum = sums_[tau];
+            d[tau] = sum > 0 ? static_cast<float>(d[tau] * static_cast<double>(tau) / sum) : 1.0f;
         }
         // The first dip that is both below the threshold and close to the deepest one, so that
         // a strong second harmonic (a dip at half the period) is not taken for the pitch.
-        float deepest = 1e9f;
-        for (size_t tau = tauMin_; tau <= tauMax; ++tau) deepest = std::min(deepest, d[tau]);
+        float lanes[8] = {1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f};  // eight minima at once
+        size_t tau8 = tauMin_;
+        for (; tau8 + 8 <= tauMax + 1; tau8 += 8) {
+            for (size_t k = 0; k < 8; ++k) lanes[k] = std::min(lanes[k], d[tau8 + k]);
+        }
+        for (; tau8 <= tauMax; ++tau8) lanes[0] = std::min(lanes[0], d[tau8]);
+        const float deepest = *std::min_element(lanes, lanes + 8);
         const double accept = std::min(o_.threshold, deepest + 0.05);
         size_t best = 0;
         for (size_t tau = tauMin_; tau <= tauMax; ++tau) {
@@ -167,7 +202,7 @@ private:
     size_t tauMin_, tauMax_, window_;
     Correlation correlation_;
     std::vector<float> d_, raw_, r_;
-    std::vector<double> energy_;
+    std::vector<double> energy_, sums_, scratch_;  // scratch_: the squares, then the differences
 };
 
 // ---- The stream ----------------------------------------------------------------------------------
@@ -214,7 +249,7 @@ struct PitchStream::Impl {
           tauMax(static_cast<size_t>(rate / o.minHz) + 1),
           span(2 * tauMax + 2),  // the window (one period of the lowest pitch) and the lags
           hop(std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds))),
-          threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min<size_t>(usableCores(), 16)),
+          threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min(usableCores(), kMaxThreads)),
           batchFrames(kChunk * std::max<size_t>(2, 2 * threads)) {
         // Every analyser exists before any worker starts (a worker holds its own by reference).
         for (size_t t = 0; t < threads; ++t) analysers.push_back(makeAnalyser());

@@ -33,7 +33,7 @@ struct PitchOptions {
     float silence = 0.003f;    // windows quieter than this (RMS) are unvoiced (about -50 dBFS)
     bool direct = false;       // the reference method: direct sums instead of FFTs (slower)
     // Threads to share the frames among; 0: one per core the process may run on (its affinity
-    // mask), at most 16.
+    // mask), at most kMaxThreads.
     int threads = 0;
     // estimatePitch only: called on the calling thread every few frames with the frames done and
     // their total; it may throw to stop the analysis.
@@ -43,6 +43,10 @@ struct PitchOptions {
 // The whole estimate of a buffer.
 std::vector<PitchFrame> estimatePitch(const float* samples, size_t count, double sampleRate,
                                       const PitchOptions& options = {});
+
+// The default's limit: past eight threads the reading of the file and the writing of the
+// results on the calling thread bound the speed, while the CPU time of the threads grows.
+constexpr size_t kMaxThreads = 8;
 
 // The cores this process may run on (sched_getaffinity), at least 1.
 size_t usableCores();

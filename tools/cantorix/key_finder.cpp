@@ -13,9 +13,9 @@ namespace {
 const char* const kKeyNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 // The pattern scales from the simplest; the order breaks ties.
-const char* const kBySimplicity[] = {"MAJOR",      "MINOR",    "HARMONIC MINOR", "MELODIC MINOR",
-                                     "DORIAN",     "MIXOLYDIAN", "LYDIAN",       "PHRYGIAN",
-                                     "LOCRIAN",    "BLUES",    "WHOLE TONE",     "ARABIAN"};
+const char* const kBySimplicity[] = {"MAJOR", "MINOR", "HARMONIC MINOR", "MELODIC MINOR",
+                                     "DORIAN", "MIXOLYDIAN", "LYDIAN", "PHRYGIAN",
+                                     "LOCRIAN", "BLUES", "WHOLE TONE", "ARABIAN"};
 
 int simplicity(const std::string& scale) {
     for (int i = 0; i < 12; ++i) {
@@ -66,8 +66,10 @@ std::vector<KeyCandidate> rankKeys(const PitchClassProfile& profile, int onlyKey
             // third: a melody that dwells on its fifth is still centred on its tonic.
             auto at = [&](int st) { return classes[static_cast<size_t>((key + st) % 12)]; };
             auto has = [&](int st) { return (c.mask >> ((key + st) % 12)) & 1; };
-            c.tonicShare = at(0) + 0.5 * (has(7) ? at(7) : has(6) ? at(6) : 0.0) +
-                           0.25 * (has(4) ? at(4) : has(3) ? at(3) : 0.0);
+            c.tonicShare = at(0) + 0.5 * (has(7) ? at(7) : has(6) ? at(6)
+                                                                  : 0.0) +
+                           0.25 * (has(4) ? at(4) : has(3) ? at(3)
+                                                           : 0.0);
             all.push_back(c);
         }
     }

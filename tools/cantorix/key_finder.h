@@ -15,12 +15,12 @@
 namespace cantorix::tools {
 
 struct KeyCandidate {
-    int key = 0;            // pitch class of the tonic
-    std::string scale;      // the plug-in's choice name, e.g. "HARMONIC MINOR"
-    int mask = 0;           // its notes in this key
-    double share = 0;       // 0..1
-    double nearShare = 0;   // 0..1: within half a semitone
-    double tonicShare = 0;  // how centred on the tonic: its share, half its fifth's, a quarter its third's
+    int key = 0;               // pitch class of the tonic
+    std::string scale;         // the plug-in's choice name, e.g. "HARMONIC MINOR"
+    int mask = 0;              // its notes in this key
+    double share = 0;          // 0..1
+    double nearShare = 0;      // 0..1: within half a semitone
+    double tonicShare = 0;     // how centred on the tonic: its share, half its fifth's, a quarter its third's
     std::string name() const;  // "A MINOR"
 };
 

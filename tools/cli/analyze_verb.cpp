@@ -101,7 +101,7 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     midiOptions.channel = static_cast<int>(args.integer("--midi-channel", 1, 1, 16));
     MidiWriteOptions writeOptions;
     writeOptions.bpm = args.real("--tempo", 120, 20, 300);
-    writeOptions.trackName = baseName(in);
+    writeOptions.trackName = in == "-" ? "" : baseName(in);
     DistinctFiles files;
     files.input(in);
     if (args.has("--report")) files.output(args.value("--report"), "the report");
@@ -160,9 +160,10 @@ int verbAnalyze(const std::vector<std::string>& raw) {
             tuned = ", the voice sitting " + std::to_string(std::lround(std::fabs(tuning))) +
                     (tuning > 0 ? " cents sharp" : " cents flat") + " of A = 440 Hz";
         }
-        std::printf("%s: the keys and scales whose notes hold the most of the voiced time (weighted by level and "
-                    "duration)%s\n",
-                    displayName(in).c_str(), tuned.c_str());
+        std::printf(
+            "%s: the keys and scales whose notes hold the most of the voiced time (weighted by level and "
+            "duration)%s\n",
+            displayName(in).c_str(), tuned.c_str());
         for (const std::string& line : keyReport(ranked, profile)) std::printf("  %s\n", line.c_str());
         if (autoKey) {
             mask = ranked[0].mask;

@@ -34,6 +34,12 @@ StreamedTake streamPitch(const std::string& path, const std::string& label, bool
         throwIfInterrupted();
         const int64_t got = reader.read(interleaved.data(), kBlock);
         if (got <= 0) break;
+        if (channels == 1) {
+            stream.push(interleaved.data(), static_cast<size_t>(got));
+            done += got;
+            bar.update(done);
+            continue;
+        }
         // Each channel's share added in channel order, as the whole-file mix does.
         for (int64_t i = 0; i < got; ++i) {
             float m = 0;
@@ -62,8 +68,9 @@ KeyChoice chooseKey(const std::string& path, const std::string& key, const std::
     }
     PitchClassProfile profile;
     double hop = 0;
-    streamPitch(path, "finding the key", showBar, [&](const StreamedTake& t) { hop = t.hopSeconds; },
-                [&](const PitchFrame& f) { profile.add(f, hop); });
+    streamPitch(
+        path, "finding the key", showBar, [&](const StreamedTake& t) { hop = t.hopSeconds; },
+        [&](const PitchFrame& f) { profile.add(f, hop); });
     if (profile.totalWeight() <= 0) throw UsageError(displayName(path) + ": no voiced frame to find the key from");
     const std::vector<KeyCandidate> ranked = rankKeys(profile, onlyKey, onlyScale);
     KeyChoice choice;

@@ -13,8 +13,8 @@ namespace cantorix::tools {
 
 struct StreamedTake {
     int sampleRate = 0;
-    int64_t frames = 0;       // sample frames of the file
-    double hopSeconds = 0;    // between pitch frames
+    int64_t frames = 0;     // sample frames of the file
+    double hopSeconds = 0;  // between pitch frames
 };
 
 // Calls `opened` once the file at `path` is open, then `sink` with every pitch frame of it; stops

@@ -13,8 +13,8 @@
 namespace cantorix::tools {
 
 struct MidiWriteOptions {
-    double bpm = 120;          // the file's tempo (4/4)
-    std::string trackName;     // written as the track's name when not empty
+    double bpm = 120;       // the file's tempo (4/4)
+    std::string trackName;  // written as the track's name when not empty
 };
 
 // Ticks per quarter note for a tempo: a tick of at most half a millisecond (1000 at 120 bpm).
