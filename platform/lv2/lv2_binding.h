@@ -9,6 +9,8 @@
 //   I+O                 atom input: MIDI events        (Identity::midiInputSymbol)
 //   I+O+1 .. +P         control inputs, one per parameter in index order, plain units
 //   then D              control outputs, the display values (DisplayPorts)
+//   then, when the identity names one, an atom output: the MIDI events the effect sends
+//                       (Identity::midiOutput)
 //
 // Sections:
 //   1. Identity and PortNames
@@ -52,6 +54,7 @@ struct Identity {
     PortName midiInput;
     int32_t uiWidth;   // the UI's fixed size in pixels
     int32_t uiHeight;
+    PortName midiOutput;  // {nullptr, nullptr}: no MIDI output port
 };
 
 // ---- 2. DisplayPorts -----------------------------------------------------------------------------
@@ -102,7 +105,10 @@ struct PluginBinding {
     uint32_t firstParameter() const { return midiPort() + 1; }
     uint32_t firstDisplay() const { return firstParameter() + uint32_t(parameters->count()); }
     uint32_t numDisplay() const { return display != nullptr ? uint32_t(display->count()) : 0u; }
-    uint32_t numPorts() const { return firstDisplay() + numDisplay(); }
+    bool hasMidiOutput() const { return identity->midiOutput.symbol != nullptr; }
+    // After every other port, so that adding it kept the indices of the ports before it.
+    uint32_t midiOutputPort() const { return firstDisplay() + numDisplay(); }
+    uint32_t numPorts() const { return midiOutputPort() + (hasMidiOutput() ? 1u : 0u); }
 };
 
 // The plain value a host's control port value stands for: clamped to the parameter's range

@@ -1,5 +1,6 @@
 // The LV2 DSP adaptor: one in-process effect per LV2 instance, ports mapped as lv2_dsp.h says.
 #include "platform/lv2/lv2_dsp.h"
+#include "platform/lv2/lv2_midi_out.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -93,8 +94,10 @@ public:
             midi_ = static_cast<const LV2_Atom_Sequence*>(data);
         } else if (port < b_.firstDisplay()) {
             controls_[port - b_.firstParameter()] = static_cast<const float*>(data);
-        } else if (port < b_.numPorts()) {
+        } else if (port < b_.midiOutputPort()) {
             display_[port - b_.firstDisplay()] = static_cast<float*>(data);
+        } else if (port < b_.numPorts()) {
+            midiOut_ = static_cast<LV2_Atom_Sequence*>(data);
         }  // any other index names no port: ignored
     }
 
@@ -109,6 +112,7 @@ public:
         if (n > 0) readMidi(n);
         effect_.process(audioIn_.get(), audioOut_.get(), n);
         writeDisplay();
+        if (midiOut_ != nullptr) writeMidiOutput(midiOut_, effect_, {atomSequence_, midiEvent_});
     }
 
     // The effect changed a parameter itself (its editor is never open here; MIDI changes are
@@ -175,6 +179,7 @@ private:
     std::unique_ptr<const float*[]> audioIn_;
     std::unique_ptr<float*[]> audioOut_;
     const LV2_Atom_Sequence* midi_ = nullptr;
+    LV2_Atom_Sequence* midiOut_ = nullptr;
     std::unique_ptr<const float*[]> controls_;
     std::unique_ptr<float[]> last_;  // each control port's value at the last run; NaN: never read
     std::unique_ptr<float*[]> display_;

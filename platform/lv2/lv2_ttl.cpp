@@ -164,6 +164,14 @@ std::string pluginTtl(const PluginBinding& b) {
         out += " ,\n";
         displayPort(out, index, b.display->info(int32_t(i)));
     }
+    if (b.hasMidiOutput()) {
+        out += " ,\n    [\n        a atom:AtomPort , lv2:OutputPort ;\n";
+        out += "        atom:bufferType atom:Sequence ;\n";
+        out += "        atom:supports midi:MidiEvent ;\n";
+        out += "        lv2:index " + std::to_string(index++) + " ;\n";
+        out += "        lv2:symbol " + quoted(id.midiOutput.symbol) + " ;\n";
+        out += "        lv2:name " + quoted(id.midiOutput.name) + " ;\n    ]";
+    }
     out += " .\n\n";
 
     out += uri(id.uiUri) + "\n    a ui:X11UI ;\n";

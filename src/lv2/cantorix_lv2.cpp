@@ -30,6 +30,7 @@ constexpr lv2::Identity kIdentity{
     {"midi_in", "MIDI In"},
     439,
     293,
+    {"midi_out", "MIDI Out"},
 };
 
 // The editor-enabled plug-in object behind an AEffect of our own factory, or null.
@@ -96,7 +97,7 @@ private:
 
 const lv2::PluginBinding& cantorixLv2Binding() {
     static const CantorixDisplay display;
-    static const lv2::PluginBinding binding{createCantorixEffect, &cantorixParameters(),
+    static const lv2::PluginBinding binding{createCantorixFormatEffect, &cantorixParameters(),
                                             &kIdentity, &display};
     return binding;
 }
