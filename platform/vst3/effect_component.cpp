@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/vst3/editor_view.h"
+#include "platform/vst3/note_output.h"
 #include "platform/vst3/param_state.h"
 #include "platform/vst3/text16.h"
 
@@ -103,6 +104,7 @@ tresult EffectComponent::setIoMode(int32_t) { return kResultOk; }
 int32_t EffectComponent::getBusCount(int32_t type, int32_t dir) {
     if (type == kAudio && (dir == kInput || dir == kOutput)) return 1;
     if (type == kEvent && dir == kInput) return 1;
+    if (type == kEvent && dir == kOutput && description_.noteOutput) return 1;
     return 0;
 }
 
@@ -118,15 +120,17 @@ tresult EffectComponent::getBusInfo(int32_t type, int32_t dir, int32_t index, Bu
         toText16(bus.name, 128, dir == kInput ? "Input" : "Output");
     } else {
         bus.channelCount = MidiControllerMap::kChannels;
-        toText16(bus.name, 128, "MIDI In");
+        toText16(bus.name, 128, dir == kInput ? "MIDI In" : "MIDI Out");
     }
     return kResultOk;
 }
 
 tresult EffectComponent::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
 
-tresult EffectComponent::activateBus(int32_t type, int32_t dir, int32_t index, TBool) {
-    return index == 0 && getBusCount(type, dir) > 0 ? kResultOk : kInvalidArgument;
+tresult EffectComponent::activateBus(int32_t type, int32_t dir, int32_t index, TBool state) {
+    if (index != 0 || getBusCount(type, dir) == 0) return kInvalidArgument;
+    if (type == kEvent && dir == kOutput) noteBusActive_.store(state != 0, std::memory_order_release);
+    return kResultOk;
 }
 
 tresult EffectComponent::setActive(TBool state) {
@@ -280,6 +284,7 @@ tresult EffectComponent::process(ProcessData& data) {
         bus.silenceFlags = 0;
     }
     effect_.process(in, out, frames);
+    if (noteBusActive_.load(std::memory_order_acquire)) sendNoteEvents(effect_, data.outputEvents);
     return kResultOk;
 }
 

@@ -129,6 +129,7 @@ private:
     int32_t maxBlock_ = kDefaultMaxBlock;
     IComponentHandler* handler_ = nullptr;
     bool gesture_[kMaxGestures] = {};  // parameters with an edit gesture open (GUI thread)
+    std::atomic<bool> noteBusActive_{true};  // the event output bus (when there is one)
 };
 
 }  // namespace vst3

@@ -33,6 +33,7 @@ struct PluginDescription {
     const vst2::ParameterModel* parameters;
     const int16_t* midiControllers;        // controllers to map (CC numbers, kCtrlProgramChange)
     int32_t midiControllerCount;
+    bool noteOutput;  // an event output bus with the notes the effect sends (note_output.h)
 };
 
 // The module's factory for `description` (which must outlive it). Host thread that loads the

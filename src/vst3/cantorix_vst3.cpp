@@ -21,10 +21,11 @@ constexpr int16_t kMappedControllers[] = {vst3::kCtrlModWheel, 126, vst3::kCtrlP
 const vst3::PluginDescription& description() {
     static const vst3::PluginDescription d{
         cantorixVst3Identity(),
-        &createCantorixEffect,
+        &createCantorixFormatEffect,
         &cantorixParameters(),
         kMappedControllers,
         static_cast<int32_t>(sizeof kMappedControllers / sizeof kMappedControllers[0]),
+        true,
     };
     return d;
 }
