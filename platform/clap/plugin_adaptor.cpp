@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/clap/note_output.h"
 #include "platform/clap/state_stream.h"
 
 namespace clap {
@@ -230,7 +231,8 @@ const void* PluginAdaptor::pluginGetExtension(const Plugin* plugin, const char* 
     PluginAdaptor* a = self(plugin);
     if (a == nullptr || id == nullptr) return nullptr;
     if (std::strcmp(id, kExtAudioPorts) == 0) return &kAudioPorts;
-    if (std::strcmp(id, kExtNotePorts) == 0) return a->identity_.midiInput ? &kNotePorts : nullptr;
+    if (std::strcmp(id, kExtNotePorts) == 0)
+        return a->identity_.midiInput || a->identity_.midiOutput ? &kNotePorts : nullptr;
     if (std::strcmp(id, kExtParams) == 0) return &kParams;
     if (std::strcmp(id, kExtState) == 0) return &kState;
     if (std::strcmp(id, kExtGui) == 0) return &kGui;
@@ -340,6 +342,7 @@ ProcessStatus PluginAdaptor::pluginProcess(const Plugin* plugin, const Process* 
     if (out != nullptr) out->constantMask = 0;
 
     a->writeOutputEvents(process->outEvents);
+    if (a->identity_.midiOutput) sendMidiEvents(a->effect_, process->outEvents, 0);
     return kProcessContinue;
 }
 
@@ -368,17 +371,18 @@ bool PluginAdaptor::audioPortGet(const Plugin* plugin, uint32_t index, bool isIn
 
 uint32_t PluginAdaptor::notePortCount(const Plugin* plugin, bool isInput) {
     PluginAdaptor* a = self(plugin);
-    return a != nullptr && isInput && a->identity_.midiInput ? 1 : 0;
+    if (a == nullptr) return 0;
+    return (isInput ? a->identity_.midiInput : a->identity_.midiOutput) ? 1 : 0;
 }
 
 bool PluginAdaptor::notePortGet(const Plugin* plugin, uint32_t index, bool isInput,
                                 NotePortInfo* info) {
     if (info == nullptr || index >= notePortCount(plugin, isInput)) return false;
     std::memset(info, 0, sizeof *info);
-    info->id = 0;
+    info->id = isInput ? 0 : 1;
     info->supportedDialects = kNoteDialectMidi;
     info->preferredDialect = kNoteDialectMidi;
-    copyText(info->name, sizeof info->name, "MIDI in");
+    copyText(info->name, sizeof info->name, isInput ? "MIDI in" : "MIDI out");
     return true;
 }
 

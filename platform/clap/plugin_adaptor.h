@@ -13,8 +13,10 @@
 //               ParameterModel; texts are the model's (the plug-in's own display code) with the
 //               unit appended after a space
 //   audio       one main input port and one main output port with the effect's channel counts
-//   MIDI        one note port of the MIDI dialect (when the identity asks for it); its 3-byte
-//               messages reach the effect at their frames
+//   MIDI        one input note port of the MIDI dialect (when the identity asks for it); its
+//               3-byte messages reach the effect at their frames. One output note port of the
+//               MIDI dialect (when the identity asks for it): the messages the effect sends
+//               (kHostProcessEvents), at their frames, after the block's parameter edits
 //   automation  parameter value events are applied at their frames (the block is cut there);
 //               edits from the editor become gesture-begin, value and gesture-end output events
 //   state       the 35 (or however many) normalised values in the stream of state_stream.h
@@ -47,7 +49,8 @@ struct PluginIdentity {
     const char* description;
     const char* const* features;  // null-terminated
     uint32_t stateMagic;          // the first four bytes of a saved state
-    bool midiInput;               // offer a MIDI note port
+    bool midiInput;               // offer a MIDI note input port
+    bool midiOutput;              // offer a MIDI note output port: what the effect sends
 };
 
 // ---- 2. Module -----------------------------------------------------------------------------------

@@ -23,10 +23,11 @@ const clap::PluginIdentity kIdentity{
     kFeatures,
     0x43585443u,  // "CTXC" in the stream's byte order
     true,
+    true,
 };
 
 clap::PluginModule& cantorixModule() {
-    static clap::PluginModule module(kIdentity, &createCantorixEffect, cantorixParameters());
+    static clap::PluginModule module(kIdentity, &createCantorixFormatEffect, cantorixParameters());
     return module;
 }
 
