@@ -39,7 +39,8 @@ void PitchShifter::run(const float* x, float* y, int n, float ratioNow) {
         // While no splice runs and the latched ratio and splice are the current ones (so that
         // latching them again changes nothing), a sample is only the write, the interpolated
         // read and the test whether a splice starts.
-        if (r.activeRatio == r.ratio && r.activeJump == r.jump && r.activeLagLimit == r.lagLimit) {
+        if (r.fadeStep == 0 && r.activeRatio == r.ratio && r.activeJump == r.jump &&
+            r.activeLagLimit == r.lagLimit) {
             if (r.activeRatio > 1.0f)
                 i = runBetweenSplices<SpliceTest::kCaughtUp>(r, x, y, i, n);
             else if (r.activeRatio < 1.0f)

@@ -115,7 +115,11 @@ public:
         const int i = whole & kRingMask;
         const float y = read(i, static_cast<float>(r.readPos - whole));
         const int dist = (r.writeIndex - i) & kRingMask;
-        const bool fade = (r.activeRatio > 1.0f && dist < 101) ||
+        // A crossfade that has begun runs to its end. A fast reader that starts one close to the
+        // writer can pass it within the 64 samples; its distance then wraps to nearly the whole
+        // ring, and a crossfade judged by the distance alone would stop half done and leave the
+        // reader playing input from a ring ago (silence after a rest).
+        const bool fade = r.fadeStep != 0 || (r.activeRatio > 1.0f && dist < 101) ||
                           (r.activeRatio < 1.0f && static_cast<float>(dist) > r.activeLagLimit);
         float out;
         if (!fade) {

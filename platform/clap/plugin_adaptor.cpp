@@ -49,15 +49,16 @@ int32_t frameOf(uint32_t time) {
 PluginModule::PluginModule(const PluginIdentity& identity, vst2::EntryProc entry,
                            const vst2::ParameterModel& parameters)
     : identity_(identity), entry_(entry), parameters_(parameters) {
+    const format::PluginIdentity& p = *identity.plugin;
     descriptor_ = PluginDescriptor{kVersion,
-                                   identity.id,
-                                   orEmpty(identity.name),
-                                   orEmpty(identity.vendor),
-                                   orEmpty(identity.url),
-                                   orEmpty(identity.manualUrl),
-                                   orEmpty(identity.supportUrl),
-                                   orEmpty(identity.version),
-                                   orEmpty(identity.description),
+                                   p.clapId,
+                                   orEmpty(p.name),
+                                   orEmpty(p.vendor),
+                                   orEmpty(p.url),
+                                   orEmpty(p.manualUrl),
+                                   orEmpty(p.supportUrl),
+                                   orEmpty(p.version.text),
+                                   orEmpty(p.description),
                                    identity.features};
     factory_.factory = PluginFactory{&factoryCount, &factoryDescriptor, &factoryCreate};
     factory_.module = this;
@@ -94,7 +95,7 @@ const Plugin* PluginModule::factoryCreate(const PluginFactory* factory, const Ho
     PluginModule* module = reinterpret_cast<const FactoryRecord*>(factory)->module;
     if (module->initCount_.load() <= 0) return nullptr;
     if (!versionCompatible(host->clapVersion)) return nullptr;
-    if (std::strcmp(pluginId, module->identity_.id) != 0) return nullptr;
+    if (std::strcmp(pluginId, module->identity_.plugin->clapId) != 0) return nullptr;
     return PluginAdaptor::create(module->identity_, module->descriptor_, module->entry_,
                                  module->parameters_, host);
 }
@@ -497,7 +498,7 @@ bool PluginAdaptor::stateSave(const Plugin* plugin, const OutputStream* stream) 
         return false;
     const int32_t count = a->model_.count();
     for (int32_t i = 0; i < count; ++i) a->stateValues_[i] = a->effect_.getParameter(i);
-    encodeState(a->identity_.stateMagic, a->stateValues_.get(), count, a->stateBytes_.get());
+    encodeState(a->identity_.plugin->stateMagic, a->stateValues_.get(), count, a->stateBytes_.get());
     const size_t size = stateSize(count);
     size_t written = 0;
     while (written < size) {
@@ -521,7 +522,7 @@ bool PluginAdaptor::stateLoad(const Plugin* plugin, const InputStream* stream) {
         if (n == 0) break;  // the end of the stream: a short one is refused below
         got += static_cast<size_t>(n);
     }
-    if (decodeState(a->identity_.stateMagic, a->stateBytes_.get(), got, a->stateValues_.get(),
+    if (decodeState(a->identity_.plugin->stateMagic, a->stateBytes_.get(), got, a->stateValues_.get(),
                     count) != StateError::none)
         return false;
     for (int32_t i = 0; i < count; ++i) a->effect_.setParameter(i, a->stateValues_[i]);

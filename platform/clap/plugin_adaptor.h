@@ -32,23 +32,18 @@
 
 #include "platform/clap/clap_abi.h"
 #include "platform/clap/edit_queue.h"
+#include "platform/format/identity.h"
 #include "platform/vst2/effect_host.h"
 
 namespace clap {
 
 // ---- 1. Identity ---------------------------------------------------------------------------------
 
+// The format core's identity record (id, names, version, addresses, the state magic and the
+// reported delay) and what only CLAP says.
 struct PluginIdentity {
-    const char* id;  // reverse-domain, never changes
-    const char* name;
-    const char* vendor;
-    const char* url;
-    const char* manualUrl;
-    const char* supportUrl;
-    const char* version;
-    const char* description;
+    const format::PluginIdentity* plugin;
     const char* const* features;  // null-terminated
-    uint32_t stateMagic;          // the first four bytes of a saved state
     bool midiInput;               // offer a MIDI note input port
     bool midiOutput;              // offer a MIDI note output port: what the effect sends
 };

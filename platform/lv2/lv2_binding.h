@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "platform/format/identity.h"
 #include "platform/vst2/effect_host.h"
 
 namespace lv2 {
@@ -32,18 +33,12 @@ struct PortName {
     const char* name;
 };
 
-// Everything that names the plug-in. Hosts store the URIs and the port symbols in their sessions:
-// once released, none of them may change. All texts are constant and outlive every instance.
+// Everything that names the plug-in in LV2: the format core's identity record (URIs, names,
+// version) and the bundle's own facts. Hosts store the URIs and the port symbols in their
+// sessions: once released, none of them may change. All texts are constant and outlive every instance.
 struct Identity {
-    const char* pluginUri;
-    const char* uiUri;
-    const char* name;          // doap:name
-    const char* vendor;        // doap:maker's foaf:name
-    const char* vendorUri;     // doap:maker's foaf:homepage (may be null)
-    const char* licenseUri;    // doap:license (may be null)
+    const format::PluginIdentity* plugin;  // names, version, URIs, licence, the reported delay
     const char* pluginClass;   // an lv2: class local name beside lv2:Plugin, e.g. "PitchPlugin"
-    int32_t minorVersion;      // lv2:minorVersion (0: development) and lv2:microVersion
-    int32_t microVersion;
     const char* dspBinary;     // file names inside the bundle
     const char* uiBinary;
     const char* descriptionFile;  // the .ttl that the manifest points to

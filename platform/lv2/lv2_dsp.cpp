@@ -218,7 +218,7 @@ const void* extensionData(const char*) { return nullptr; }
 const LV2_Descriptor* dspDescriptor(const PluginBinding& binding) {
     if (gBinding == nullptr) {
         gBinding = &binding;
-        gDescriptor.URI = binding.identity->pluginUri;
+        gDescriptor.URI = binding.identity->plugin->lv2Uri;
         gDescriptor.instantiate = instantiate;
         gDescriptor.connect_port = connectPort;
         gDescriptor.activate = activate;

@@ -113,10 +113,10 @@ void displayPort(std::string& out, uint32_t index, const DisplayPortInfo& p) {
 std::string manifestTtl(const PluginBinding& b) {
     const Identity& id = *b.identity;
     std::string out = kPrefixes;
-    out += uri(id.pluginUri) + "\n    a lv2:Plugin ;\n";
+    out += uri(id.plugin->lv2Uri) + "\n    a lv2:Plugin ;\n";
     out += "    lv2:binary " + uri(id.dspBinary) + " ;\n";
     out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n\n";
-    out += uri(id.uiUri) + "\n    a ui:X11UI ;\n";
+    out += uri(id.plugin->lv2UiUri) + "\n    a ui:X11UI ;\n";
     out += "    ui:binary " + uri(id.uiBinary) + " ;\n";
     out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n";
     return out;
@@ -125,20 +125,24 @@ std::string manifestTtl(const PluginBinding& b) {
 std::string pluginTtl(const PluginBinding& b) {
     const Identity& id = *b.identity;
     std::string out = kPrefixes;
-    out += uri(id.pluginUri) + "\n    a lv2:Plugin , doap:Project";
+    out += uri(id.plugin->lv2Uri) + "\n    a lv2:Plugin , doap:Project";
     if (id.pluginClass != nullptr && id.pluginClass[0] != 0)
         out += std::string(" , lv2:") + id.pluginClass;
-    out += " ;\n    doap:name " + quoted(id.name) + " ;\n";
-    out += "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name " + quoted(id.vendor);
-    if (id.vendorUri != nullptr) out += " ;\n        foaf:homepage " + uri(id.vendorUri);
+    const format::PluginIdentity& p = *id.plugin;
+    out += " ;\n    doap:name " + quoted(p.name) + " ;\n";
+    out += "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name " + quoted(p.vendor);
+    if (p.url != nullptr && p.url[0] != 0) out += " ;\n        foaf:homepage " + uri(p.url);
+    const std::string mbox = format::mailtoUri(p);
+    if (!mbox.empty()) out += " ;\n        foaf:mbox " + uri(mbox.c_str());
     out += " ;\n    ] ;\n";
-    if (id.licenseUri != nullptr) out += "    doap:license " + uri(id.licenseUri) + " ;\n";
-    out += "    lv2:minorVersion " + std::to_string(id.minorVersion) + " ;\n";
-    out += "    lv2:microVersion " + std::to_string(id.microVersion) + " ;\n";
+    if (p.licenseUri != nullptr && p.licenseUri[0] != 0)
+        out += "    doap:license " + uri(p.licenseUri) + " ;\n";
+    out += "    lv2:minorVersion " + std::to_string(format::lv2MinorVersion(p.version)) + " ;\n";
+    out += "    lv2:microVersion " + std::to_string(format::lv2MicroVersion(p.version)) + " ;\n";
     out += "    lv2:requiredFeature urid:map ;\n";
     out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
     out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
-    out += "    ui:ui " + uri(id.uiUri) + " ;\n";
+    out += "    ui:ui " + uri(id.plugin->lv2UiUri) + " ;\n";
     out += "    lv2:port\n";
     uint32_t index = 0;
     for (int32_t i = 0; i < id.numAudioInputs; ++i, ++index) {
@@ -174,14 +178,14 @@ std::string pluginTtl(const PluginBinding& b) {
     }
     out += " .\n\n";
 
-    out += uri(id.uiUri) + "\n    a ui:X11UI ;\n";
+    out += uri(id.plugin->lv2UiUri) + "\n    a ui:X11UI ;\n";
     out += "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n";
     out += "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , ui:fixedSize ;\n";
     out += "    lv2:extensionData ui:idleInterface";
     // The display outputs are what the UI is for: ask hosts to send every change of them.
     for (uint32_t i = 0; i < b.numDisplay(); ++i) {
         out += i == 0 ? " ;\n    ui:portNotification [\n" : " , [\n";
-        out += "        ui:plugin " + uri(id.pluginUri) + " ;\n";
+        out += "        ui:plugin " + uri(id.plugin->lv2Uri) + " ;\n";
         out += "        lv2:symbol " + quoted(b.display->info(int32_t(i)).symbol) + " ;\n";
         out += "        ui:protocol ui:floatProtocol ;\n    ]";
     }

@@ -138,7 +138,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
     if (gBinding == nullptr || pluginUri == nullptr ||
-        std::strcmp(pluginUri, gBinding->identity->pluginUri) != 0)
+        std::strcmp(pluginUri, gBinding->identity->plugin->lv2Uri) != 0)
         return nullptr;
     auto* ui = new (std::nothrow) UiInstance(*gBinding);
     if (ui == nullptr) return nullptr;
@@ -170,7 +170,7 @@ const void* extensionData(const char* uri) {
 const LV2UI_Descriptor* uiDescriptor(const PluginBinding& binding) {
     if (gBinding == nullptr) {
         gBinding = &binding;
-        gDescriptor.URI = binding.identity->uiUri;
+        gDescriptor.URI = binding.identity->plugin->lv2UiUri;
         gDescriptor.instantiate = instantiate;
         gDescriptor.cleanup = cleanup;
         gDescriptor.port_event = portEvent;

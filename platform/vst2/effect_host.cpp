@@ -287,6 +287,7 @@ void InProcessEffect::runPiece(const float* const* inputs, float* const* outputs
         float* channel = outputs != nullptr ? outputs[c] : nullptr;
         outPointers_[c] = channel != nullptr ? channel + start : scratch_.get();
     }
+    if (filter_ != nullptr) filter_->beforePiece(inPointers_.get(), frames);
     pieceStart_ = start;
     pieceFrames_ = frames;
     if (effect_->processReplacing != nullptr && (effect_->flags & kEffectFlagCanReplacing) != 0) {
@@ -298,6 +299,7 @@ void InProcessEffect::runPiece(const float* const* inputs, float* const* outputs
             effect_->process(effect_, inPointers_.get(), outPointers_.get(), frames);
     }
     pieceFrames_ = 0;
+    if (filter_ != nullptr) filter_->afterPiece(outPointers_.get(), frames);
 }
 
 // On the audio thread, inside the effect's processing call of the current piece.

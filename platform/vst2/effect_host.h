@@ -75,6 +75,19 @@ protected:
     ~ParameterModel() = default;
 };
 
+// Something the host runs around every piece it hands the effect (a bypass line, say): before,
+// with the piece's input (read before the effect writes its output, which may be the same
+// memory), and after, with the output the effect wrote. Audio thread, real-time safe; pieces are
+// at most maxBlockFrames() long.
+class PieceFilter {
+public:
+    virtual void beforePiece(const float* const* inputs, int32_t frames) = 0;
+    virtual void afterPiece(float* const* outputs, int32_t frames) = 0;
+
+protected:
+    ~PieceFilter() = default;
+};
+
 // ---- 3. InProcessEffect --------------------------------------------------------------------------
 
 class InProcessEffect {
@@ -160,6 +173,10 @@ public:
     // before writing its output.
     void process(const float* const* inputs, float* const* outputs, int32_t frames);
 
+    // Main thread, never while process() runs. The filter run around every piece (null: none);
+    // it must outlive its use here.
+    void setPieceFilter(PieceFilter* filter) { filter_ = filter; }
+
     // GUI thread (the host's UI thread). The editor through the interface: its size, open into
     // a parent window (an X11 window id or an HWND), idle, close. False when the effect has no
     // editor or refuses.
@@ -193,6 +210,7 @@ private:
 
     AEffect* effect_ = nullptr;
     EffectHostListener* listener_ = nullptr;
+    PieceFilter* filter_ = nullptr;
     float sampleRate_ = 44100.0f;
     int32_t maxBlock_ = 0;
     bool active_ = false;

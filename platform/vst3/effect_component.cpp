@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "platform/vst3/editor_view.h"
+#include "platform/format/format_rules.h"
+#include "platform/format/state_codec.h"
 #include "platform/vst3/note_output.h"
-#include "platform/vst3/param_state.h"
 #include "platform/vst3/text16.h"
 
 namespace vst3 {
@@ -17,6 +18,9 @@ namespace {
 constexpr int32_t kMaxStateParams = 1024;
 
 double clamp01(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
+
+// The bypass parameter's texts.
+const char* bypassText(double value) { return value >= 0.5 ? "On" : "Off"; }
 
 // Reads up to `size` bytes, as many read calls as the stream needs; the count read.
 size_t readAll(IBStream* stream, uint8_t* out, size_t size) {
@@ -35,7 +39,8 @@ size_t readAll(IBStream* stream, uint8_t* out, size_t size) {
 EffectComponent::EffectComponent(const PluginDescription& description)
     : description_(description),
       model_(*description.parameters),
-      midiMap_(description.midiControllers, description.midiControllerCount) {}
+      midiMap_(description.midiControllers, description.midiControllerCount),
+      gestures_(description.parameters->count()) {}
 
 EffectComponent::~EffectComponent() {
     effect_.close();
@@ -82,6 +87,8 @@ tresult EffectComponent::initialize(FUnknown*) {
         effect_.close();
         return kResultFalse;
     }
+    effect_.setPieceFilter(&bypass_);
+    prepareBypass();
     initCount_ = 1;
     return kResultOk;
 }
@@ -135,19 +142,38 @@ tresult EffectComponent::activateBus(int32_t type, int32_t dir, int32_t index, T
 
 tresult EffectComponent::setActive(TBool state) {
     if (!effect_.isOpen()) return kNotInitialized;
+    if (state != 0 && !effect_.active()) bypass_.reset();
     effect_.setActive(state != 0);
     return kResultOk;
+}
+
+// Main thread, not while processing: the bypass line for the effect's channels, the plug-in's
+// delay at the current rate and the effect's largest piece.
+void EffectComponent::prepareBypass() {
+    const int32_t delay = description_.plugin->delayFrames != nullptr
+                              ? description_.plugin->delayFrames(sampleRate_)
+                              : 0;
+    bypass_.setup(effect_.numInputs(), effect_.numOutputs(), delay, effect_.maxBlockFrames(),
+                  sampleRate_);
 }
 
 tresult EffectComponent::setState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
     if (!effect_.isOpen()) return kNotInitialized;
     const int32_t count = model_.count();
-    uint8_t record[stateSize(kMaxStateParams)];
-    const size_t size = readAll(state, record, stateSize(count));
+    const uint32_t magic = description_.plugin->stateMagic;
+    uint8_t record[format::maxStateSize(kMaxStateParams)];
+    // The header says how long the record is: no byte past it is read.
+    size_t size = readAll(state, record, 16);
+    const size_t whole = size == 16 ? format::recordSize(record, count, magic) : 0;
+    if (whole > 16 && whole <= sizeof record) size += readAll(state, record + 16, whole - 16);
     float values[kMaxStateParams];
-    if (decodeState(record, size, count, values) != StateError::kOk) return kResultFalse;
-    for (int32_t i = 0; i < count; ++i) effect_.setParameter(i, values[i]);
+    format::CoreState core;
+    if (format::decodeState(magic, record, size, count, values, core) != format::StateError::kOk)
+        return kResultFalse;
+    for (int32_t i = 0; i < count; ++i)
+        if (std::isfinite(values[i])) effect_.setParameter(i, values[i]);
+    if (std::isfinite(core.bypass)) bypass_.setBypassed(core.bypass >= 0.5f);
     return kResultOk;
 }
 
@@ -157,9 +183,11 @@ tresult EffectComponent::getState(IBStream* state) {
     const int32_t count = model_.count();
     float values[kMaxStateParams];
     for (int32_t i = 0; i < count; ++i) values[i] = effect_.getParameter(i);
-    uint8_t record[stateSize(kMaxStateParams)];
-    encodeState(values, count, record);
-    const auto size = static_cast<int32_t>(stateSize(count));
+    format::CoreState core;
+    core.bypass = bypass_.bypassed() ? 1.0f : 0.0f;
+    uint8_t record[format::stateSize(kMaxStateParams)];
+    format::encodeState(description_.plugin->stateMagic, values, count, core, record);
+    const auto size = static_cast<int32_t>(format::stateSize(count));
     int32_t written = 0;
     if (state->write(record, size, &written) != kResultOk || written != size) return kResultFalse;
     return kResultOk;
@@ -187,23 +215,24 @@ tresult EffectComponent::canProcessSampleSize(int32_t size) {
 }
 
 uint32_t EffectComponent::getLatencySamples() {
-    const vst2::AEffect* e = effect_.effect();
-    return e != nullptr && e->initialDelay > 0 ? static_cast<uint32_t>(e->initialDelay) : 0;
+    if (description_.plugin->delayFrames == nullptr) return 0;
+    const int32_t delay = description_.plugin->delayFrames(sampleRate_);
+    return delay > 0 ? static_cast<uint32_t>(delay) : 0;
 }
 
 tresult EffectComponent::setupProcessing(ProcessSetup& setup) {
     if (setup.symbolicSampleSize != kSample32) return kResultFalse;
-    if (!(std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0) ||
-        setup.maxSamplesPerBlock < 1) {
+    if (!format::acceptRate(setup.sampleRate) || setup.maxSamplesPerBlock < 1) {
         return kInvalidArgument;
     }
     sampleRate_ = static_cast<float>(setup.sampleRate);
-    maxBlock_ = setup.maxSamplesPerBlock < kMaxEffectBlock ? setup.maxSamplesPerBlock : kMaxEffectBlock;
+    maxBlock_ = format::effectBlock(setup.maxSamplesPerBlock);
     if (effect_.isOpen()) {
         const bool wasActive = effect_.active();
         if (wasActive) effect_.setActive(false);
         effect_.setSampleRate(sampleRate_);
         effect_.setMaxBlockFrames(maxBlock_);
+        prepareBypass();
         if (wasActive) effect_.setActive(true);
     }
     return kResultOk;
@@ -224,15 +253,21 @@ tresult EffectComponent::process(ProcessData& data) {
             if (queue == nullptr) continue;
             const ParamID id = queue->getParameterId();
             const bool own = id < static_cast<ParamID>(count);
-            if (!own && !midiMap_.isMapped(id)) continue;
+            const bool bypass = id == kBypassId;
+            if (!own && !bypass && !midiMap_.isMapped(id)) continue;
             const int32_t points = queue->getPointCount();
             for (int32_t p = 0; p < points; ++p) {
                 int32_t offset = 0;
                 ParamValue value = 0.0;
-                if (queue->getPoint(p, offset, value) != kResultOk || !std::isfinite(value)) continue;
-                if (own) {
-                    effect_.queueParameter(offset, static_cast<int32_t>(id),
-                                           static_cast<float>(clamp01(value)));
+                float v = 0.0f;
+                if (queue->getPoint(p, offset, value) != kResultOk ||
+                    !format::acceptNormalized(value, v))
+                    continue;
+                if (bypass) {
+                    // Switched for the whole block (its crossfade starts at the block's start).
+                    bypass_.setBypassed(v >= 0.5f);
+                } else if (own) {
+                    effect_.queueParameter(offset, static_cast<int32_t>(id), v);
                 } else {
                     uint8_t status, d1, d2;
                     if (midiMap_.message(id, value, status, d1, d2))
@@ -300,7 +335,7 @@ tresult EffectComponent::setComponentState(IBStream* state) {
     return state != nullptr ? kResultOk : kInvalidArgument;
 }
 
-int32_t EffectComponent::getParameterCount() { return model_.count() + midiMap_.idCount(); }
+int32_t EffectComponent::getParameterCount() { return model_.count() + 1 + midiMap_.idCount(); }
 
 tresult EffectComponent::getParameterInfo(int32_t index, ParameterInfo& info) {
     if (index < 0 || index >= getParameterCount()) return kInvalidArgument;
@@ -317,7 +352,16 @@ tresult EffectComponent::getParameterInfo(int32_t index, ParameterInfo& info) {
                      (row.choices != nullptr ? ParameterInfo::kIsList : 0);
         return kResultOk;
     }
-    const ParamID id = midiMap_.idAt(index - model_.count());
+    if (index == model_.count()) {
+        info.id = kBypassId;
+        toText16(info.title, 128, format::kBypassName);
+        toText16(info.shortTitle, 128, format::kBypassName);
+        info.stepCount = 1;
+        info.defaultNormalizedValue = 0.0;
+        info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
+        return kResultOk;
+    }
+    const ParamID id = midiMap_.idAt(index - model_.count() - 1);
     const int16_t controller = midiMap_.controllerOf(id);
     char title[64];
     if (controller == kCtrlProgramChange) {
@@ -343,6 +387,8 @@ tresult EffectComponent::getParamStringByValue(ParamID id, ParamValue value, TCh
                            sizeof text)) {
             return kResultFalse;
         }
+    } else if (id == kBypassId) {
+        std::snprintf(text, sizeof text, "%s", bypassText(value));
     } else if (midiMap_.isMapped(id)) {
         std::snprintf(text, sizeof text, "%d", static_cast<int>(std::floor(clamp01(value) * 127.0 + 0.5)));
     } else {
@@ -353,9 +399,15 @@ tresult EffectComponent::getParamStringByValue(ParamID id, ParamValue value, TCh
 }
 
 tresult EffectComponent::getParamValueByString(ParamID id, TChar* string, ParamValue& value) {
-    if (!validParam(id) || string == nullptr) return kInvalidArgument;
+    if ((!validParam(id) && id != kBypassId) || string == nullptr) return kInvalidArgument;
     char text[128];
     fromText16(text, sizeof text, string, 128);
+    if (id == kBypassId) {
+        if (std::strcmp(text, bypassText(1.0)) == 0 || std::strcmp(text, "1") == 0) value = 1.0;
+        else if (std::strcmp(text, bypassText(0.0)) == 0 || std::strcmp(text, "0") == 0) value = 0.0;
+        else return kResultFalse;
+        return kResultOk;
+    }
     float normalized = 0.0f;
     if (!model_.parse(static_cast<int32_t>(id), text, normalized)) return kResultFalse;
     value = normalized;
@@ -363,23 +415,29 @@ tresult EffectComponent::getParamValueByString(ParamID id, TChar* string, ParamV
 }
 
 ParamValue EffectComponent::normalizedParamToPlain(ParamID id, ParamValue value) {
+    if (id == kBypassId) return std::isfinite(value) && value >= 0.5 ? 1.0 : 0.0;
     if (!validParam(id)) return midiMap_.isMapped(id) && std::isfinite(value) ? clamp01(value) * 127.0 : 0.0;
     return model_.toPlain(static_cast<int32_t>(id), static_cast<float>(value));
 }
 
 ParamValue EffectComponent::plainParamToNormalized(ParamID id, ParamValue plain) {
+    if (id == kBypassId) return std::isfinite(plain) && plain >= 0.5 ? 1.0 : 0.0;
     if (!validParam(id)) return midiMap_.isMapped(id) && std::isfinite(plain) ? clamp01(plain / 127.0) : 0.0;
     return model_.toNormalized(static_cast<int32_t>(id), static_cast<float>(plain));
 }
 
 ParamValue EffectComponent::getParamNormalized(ParamID id) {
+    if (id == kBypassId) return bypass_.bypassed() ? 1.0 : 0.0;
     return validParam(id) ? effect_.getParameter(static_cast<int32_t>(id)) : 0.0;
 }
 
 tresult EffectComponent::setParamNormalized(ParamID id, ParamValue value) {
     if (midiMap_.isMapped(id)) return kResultOk;  // MIDI reaches the effect through process
-    if (!validParam(id) || !std::isfinite(value)) return kInvalidArgument;
-    effect_.setParameter(static_cast<int32_t>(id), static_cast<float>(clamp01(value)));
+    float v = 0.0f;
+    if ((!validParam(id) && id != kBypassId) || !format::acceptNormalized(value, v))
+        return kInvalidArgument;
+    if (id == kBypassId) bypass_.setBypassed(v >= 0.5f);
+    else effect_.setParameter(static_cast<int32_t>(id), v);
     return kResultOk;
 }
 
@@ -406,33 +464,26 @@ tresult EffectComponent::getMidiControllerAssignment(int32_t busIndex, int16_t c
     return midiMap_.assignment(channel, controller, id) ? kResultTrue : kResultFalse;
 }
 
-// The editor's edits arrive on the GUI thread. A change without an open gesture (a key press
-// on the panel, say) is sent as a gesture of its own, so that hosts see whole edits.
+// The editor's edits arrive on the GUI thread and reach the host as whole gestures (the format
+// core's rule: a bare edit gets a gesture of its own).
 void EffectComponent::parameterEdited(int32_t index, float value) {
-    if (handler_ == nullptr || index < 0 || index >= model_.count()) return;
-    const auto id = static_cast<ParamID>(index);
-    const bool open = index < kMaxGestures && gesture_[index];
-    if (!open) handler_->beginEdit(id);
-    handler_->performEdit(id, value);
-    if (!open) handler_->endEdit(id);
+    if (handler_ != nullptr) gestures_.edit(index, value, *this);
 }
 
 void EffectComponent::editBegun(int32_t index) {
-    if (handler_ == nullptr || index < 0 || index >= model_.count()) return;
-    if (index < kMaxGestures) {
-        if (gesture_[index]) return;
-        gesture_[index] = true;
-    }
-    handler_->beginEdit(static_cast<ParamID>(index));
+    if (handler_ != nullptr) gestures_.begin(index, *this);
 }
 
 void EffectComponent::editEnded(int32_t index) {
-    if (handler_ == nullptr || index < 0 || index >= model_.count()) return;
-    if (index < kMaxGestures) {
-        if (!gesture_[index]) return;
-        gesture_[index] = false;
-    }
-    handler_->endEdit(static_cast<ParamID>(index));
+    if (handler_ != nullptr) gestures_.end(index, *this);
 }
+
+void EffectComponent::beginEdit(int32_t index) { handler_->beginEdit(static_cast<ParamID>(index)); }
+
+void EffectComponent::performEdit(int32_t index, float normalized) {
+    handler_->performEdit(static_cast<ParamID>(index), normalized);
+}
+
+void EffectComponent::endEdit(int32_t index) { handler_->endEdit(static_cast<ParamID>(index)); }
 
 }  // namespace vst3

@@ -17,6 +17,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/format/bypass_line.h"
+#include "platform/format/edit_gestures.h"
+#include "platform/format/format_rules.h"
 #include "platform/vst2/effect_host.h"
 #include "platform/vst3/midi_map.h"
 #include "platform/vst3/vst3_abi.h"
@@ -28,14 +31,15 @@ class EffectComponent final : public IComponent,
                               public IAudioProcessor,
                               public IEditController,
                               public IMidiMapping,
-                              private vst2::EffectHostListener {
+                              private vst2::EffectHostListener,
+                              private format::EditSink {
 public:
     // The sample rate and largest block the effect gets until the host's setup says otherwise.
+    // (The largest is the format core's: format::effectBlock.)
     static constexpr float kDefaultSampleRate = 44100.0f;
-    static constexpr int32_t kDefaultMaxBlock = 1024;
-    // The largest block the effect is set up for, whatever the host announces: longer blocks
-    // are run in pieces of this size, so a host's huge announcement costs no huge allocation.
-    static constexpr int32_t kMaxEffectBlock = 16384;
+    static constexpr int32_t kDefaultMaxBlock = format::kOpeningBlock;
+    // The bypass parameter, listed after the plug-in's own (flagged kIsBypass).
+    static constexpr ParamID kBypassId = format::kBypassParameterId;
 
     // Main thread. One reference, owned by the caller.
     explicit EffectComponent(const PluginDescription& description);
@@ -60,8 +64,9 @@ public:
     tresult VST3_CALL getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override;
     tresult VST3_CALL activateBus(int32_t type, int32_t dir, int32_t index, TBool state) override;
     tresult VST3_CALL setActive(TBool state) override;
-    // The record of param_state.h. setState reads at most one record's bytes; a short, damaged
-    // or later record is refused (kResultFalse) and nothing changes. These two serve the edit
+    // The format core's state record (platform/format/state_codec.h): the parameters and the
+    // bypass. setState reads at most one record's bytes; a short, damaged or later record is
+    // refused (kResultFalse) and nothing changes; a value that is not finite is ignored. These two serve the edit
     // controller's setState/getState as well (one function overrides both interfaces' slots):
     // the controller's state is the same record, so restoring both restores the same values.
     tresult VST3_CALL setState(IBStream* state) override;
@@ -75,6 +80,7 @@ public:
     tresult VST3_CALL getBusArrangement(int32_t dir, int32_t index,
                                         SpeakerArrangement& arr) override;
     tresult VST3_CALL canProcessSampleSize(int32_t symbolicSampleSize) override;  // 32-bit only
+    // The plug-in's delay at the setup's sample rate (the same whether bypassed or not).
     uint32_t VST3_CALL getLatencySamples() override;
     // Main thread, not while processing: the sample rate and the largest block (the effect gets
     // at most kMaxEffectBlock).
@@ -114,10 +120,13 @@ public:
 private:
     ~EffectComponent();
     bool validParam(ParamID id) const;
+    void prepareBypass();
     void parameterEdited(int32_t index, float value) override;
     void editBegun(int32_t index) override;
     void editEnded(int32_t index) override;
-    static constexpr int32_t kMaxGestures = 256;
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float normalized) override;
+    void endEdit(int32_t index) override;
 
     const PluginDescription& description_;
     const vst2::ParameterModel& model_;
@@ -128,7 +137,8 @@ private:
     float sampleRate_ = kDefaultSampleRate;
     int32_t maxBlock_ = kDefaultMaxBlock;
     IComponentHandler* handler_ = nullptr;
-    bool gesture_[kMaxGestures] = {};  // parameters with an edit gesture open (GUI thread)
+    format::EditGestures gestures_;  // the editor's gestures (GUI thread)
+    format::BypassLine bypass_;
     std::atomic<bool> noteBusActive_{true};  // the event output bus (when there is one)
 };
 

@@ -21,7 +21,7 @@ constexpr const char* kInterfaceVersion = "VST 3.7.0";
 
 class Factory final : public IPluginFactory2 {
 public:
-    explicit Factory(const PluginDescription& d) : d_(d) {}
+    explicit Factory(const PluginDescription& d) : d_(d), classId_(classIdOf(d)) {}
 
     // Any thread. The factory lives as long as the module: counting does not free it.
     tresult VST3_CALL queryInterface(const char* id, void** obj) override {
@@ -40,31 +40,31 @@ public:
     // Host thread that loads the module.
     tresult VST3_CALL getFactoryInfo(PFactoryInfo* info) override {
         if (info == nullptr) return kInvalidArgument;
-        copyText(info->vendor, sizeof info->vendor, d_.identity.vendor);
-        copyText(info->url, sizeof info->url, d_.identity.url);
-        copyText(info->email, sizeof info->email, d_.identity.email);
+        copyText(info->vendor, sizeof info->vendor, d_.plugin->vendor);
+        copyText(info->url, sizeof info->url, d_.plugin->url);
+        copyText(info->email, sizeof info->email, d_.plugin->email);
         info->flags = PFactoryInfo::kNoFlags;
         return kResultOk;
     }
     int32_t VST3_CALL countClasses() override { return 1; }
     tresult VST3_CALL getClassInfo(int32_t index, PClassInfo* info) override {
         if (info == nullptr || index != 0) return kInvalidArgument;
-        std::memcpy(info->cid, d_.identity.classId.bytes, 16);
+        std::memcpy(info->cid, classId_.bytes, 16);
         info->cardinality = kManyInstances;
         copyText(info->category, sizeof info->category, kAudioEffectClass);
-        copyText(info->name, sizeof info->name, d_.identity.name);
+        copyText(info->name, sizeof info->name, d_.plugin->name);
         return kResultOk;
     }
     tresult VST3_CALL getClassInfo2(int32_t index, PClassInfo2* info) override {
         if (info == nullptr || index != 0) return kInvalidArgument;
-        std::memcpy(info->cid, d_.identity.classId.bytes, 16);
+        std::memcpy(info->cid, classId_.bytes, 16);
         info->cardinality = kManyInstances;
         copyText(info->category, sizeof info->category, kAudioEffectClass);
-        copyText(info->name, sizeof info->name, d_.identity.name);
+        copyText(info->name, sizeof info->name, d_.plugin->name);
         info->classFlags = 0;  // processing and editing share one object: not distributable
-        copyText(info->subCategories, sizeof info->subCategories, d_.identity.subCategories);
-        copyText(info->vendor, sizeof info->vendor, d_.identity.vendor);
-        copyText(info->version, sizeof info->version, d_.identity.version);
+        copyText(info->subCategories, sizeof info->subCategories, d_.subCategories);
+        copyText(info->vendor, sizeof info->vendor, d_.plugin->vendor);
+        copyText(info->version, sizeof info->version, d_.plugin->version.text);
         copyText(info->sdkVersion, sizeof info->sdkVersion, kInterfaceVersion);
         return kResultOk;
     }
@@ -72,7 +72,7 @@ public:
     tresult VST3_CALL createInstance(FIDString cid, FIDString id, void** obj) override {
         if (obj == nullptr) return kInvalidArgument;
         *obj = nullptr;
-        if (!sameUid(cid, d_.identity.classId)) return kNoInterface;
+        if (!sameUid(cid, classId_)) return kNoInterface;
         auto* component = new (std::nothrow) EffectComponent(d_);
         if (component == nullptr) return kOutOfMemory;
         const tresult r = static_cast<IComponent*>(component)->queryInterface(id, obj);
@@ -82,6 +82,7 @@ public:
 
 private:
     const PluginDescription& d_;
+    const Uid classId_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // timer on Windows. One object per view; GUI thread only.
 #pragma once
 
+#include "platform/format/format_rules.h"
 #include "platform/vst3/vst3_abi.h"
 
 namespace vst3 {
@@ -18,7 +19,7 @@ public:
         ~Client() = default;
     };
 
-    static constexpr unsigned kIntervalMs = 20;
+    static constexpr unsigned kIntervalMs = format::kEditorIdlePeriodMs;
 
     explicit ViewTimer(Client& client) : client_(client) {}
     ~ViewTimer() { stop(); }

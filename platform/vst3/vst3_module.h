@@ -11,24 +11,18 @@
 
 #include <cstdint>
 
+#include "platform/format/identity.h"
 #include "platform/vst2/effect_host.h"
 #include "platform/vst3/vst3_abi.h"
 
 namespace vst3 {
 
-// Everything the module tells hosts of the plug-in. Texts are constant and outlive the module.
-struct PluginIdentity {
-    Uid classId;
-    const char* name;           // class name (the VST 2 effect name)
-    const char* vendor;
-    const char* url;
-    const char* email;
-    const char* version;        // e.g. "1"
-    const char* subCategories;  // e.g. "Fx"
-};
-
+// Everything the module tells hosts of the plug-in: the format core's identity record (names,
+// version, addresses, the VST 2 unique ID the class ID derives from, the reported delay) and
+// what only VST 3 says. Texts are constant and outlive the module.
 struct PluginDescription {
-    PluginIdentity identity;
+    const format::PluginIdentity* plugin;
+    const char* subCategories;             // e.g. "Fx"
     vst2::EntryProc entry;                 // the plug-in's VST 2 entry function
     const vst2::ParameterModel* parameters;
     const int16_t* midiControllers;        // controllers to map (CC numbers, kCtrlProgramChange)
@@ -59,6 +53,11 @@ constexpr Uid vst2CompatibleClassId(uint32_t uniqueId, const char* name) {
                uint32_t(b[i + 3]);
     };
     return makeUid(word(0), word(4), word(8), word(12));
+}
+
+// The class ID of the plug-in `description` names: the VST 2 compatible one of its identity.
+inline Uid classIdOf(const PluginDescription& description) {
+    return vst2CompatibleClassId(description.plugin->vst2UniqueId, description.plugin->name);
 }
 
 }  // namespace vst3

@@ -1,8 +1,10 @@
 // Cantorix as a CLAP plug-in: its identity in that format and the module's one export,
-// `clap_entry`. The plug-in object is the one every format runs (createCantorixEffect), presented
-// by the generic adaptor of platform/clap.
+// `clap_entry`. The plug-in object is the one the other formats run (createCantorixFormatEffect:
+// it also sends the notes it hears, which go to the note output port), presented by the generic
+// adaptor of platform/clap.
 //
-// The plug-in ID below is what hosts store in their sessions: it never changes.
+// The plug-in ID (in cantorixIdentity()) is what hosts store in their sessions: it never changes.
+#include "format_identity.h"
 #include "format_params.h"
 #include "platform/clap/plugin_adaptor.h"
 #include "plugin_factory.h"
@@ -11,20 +13,7 @@ namespace {
 
 const char* const kFeatures[] = {"audio-effect", "pitch-correction", nullptr};
 
-const clap::PluginIdentity kIdentity{
-    "com.velmora-professional.cantorix",
-    "Cantorix",
-    "Velmora Professional",
-    "",
-    "",
-    "",
-    "1.0.0",
-    "Cantorix Auto Pitch Corrector: real-time pitch correction of a monophonic voice",
-    kFeatures,
-    0x43585443u,  // "CTXC" in the stream's byte order
-    true,
-    true,
-};
+const clap::PluginIdentity kIdentity{&cantorixIdentity(), kFeatures, true, true};
 
 clap::PluginModule& cantorixModule() {
     static clap::PluginModule module(kIdentity, &createCantorixFormatEffect, cantorixParameters());

@@ -2,6 +2,7 @@
 #include "src/lv2/cantorix_lv2.h"
 
 #include "CORVANE_E.h"
+#include "format_identity.h"
 #include "format_params.h"
 #include "plugin_factory.h"
 
@@ -10,16 +11,9 @@ namespace {
 constexpr lv2::PortName kInputs[] = {{"in_l", "Input L"}, {"in_r", "Input R"}};
 constexpr lv2::PortName kOutputs[] = {{"out_l", "Output L"}, {"out_r", "Output R"}};
 
-constexpr lv2::Identity kIdentity{
-    "https://velmora.example/plugins/cantorix",
-    "https://velmora.example/plugins/cantorix#ui",
-    "Cantorix",
-    "Velmora Professional",
-    "https://velmora.example/",
-    nullptr,
+const lv2::Identity kIdentity{
+    &cantorixIdentity(),
     "PitchPlugin",
-    0,
-    1,
     "cantorix_dsp.so",
     "cantorix_ui.so",
     "cantorix.ttl",

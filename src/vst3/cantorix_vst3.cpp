@@ -1,10 +1,13 @@
 // The VST 3 module of Cantorix: its identity in the format and the module's exported entry
-// points. The plug-in object is the one every binary creates (createCantorixEffect), hosted
-// in-process by the generic VST 3 layer.
+// points. The class ID is the one the format derives from the VST 2 unique ID 0x71376d32 and the
+// effect name "Cantorix" (56535471 376D3263 616E746F 72697800), so that hosts that replace VST 2
+// instances by VST 3 ones recognise it. The plug-in object is the one the other formats create
+// (createCantorixFormatEffect: it also sends the notes it hears, which go to the event output
+// bus), hosted in-process by the generic VST 3 layer.
+#include "format_identity.h"
 #include "format_params.h"
 #include "platform/vst3/vst3_module.h"
 #include "plugin_factory.h"
-#include "src/vst3/cantorix_vst3_identity.h"
 
 #ifdef _WIN32
 #define CANTORIX_VST3_EXPORT extern "C" __declspec(dllexport)
@@ -20,7 +23,8 @@ constexpr int16_t kMappedControllers[] = {vst3::kCtrlModWheel, 126, vst3::kCtrlP
 
 const vst3::PluginDescription& description() {
     static const vst3::PluginDescription d{
-        cantorixVst3Identity(),
+        &cantorixIdentity(),
+        "Fx",
         &createCantorixFormatEffect,
         &cantorixParameters(),
         kMappedControllers,

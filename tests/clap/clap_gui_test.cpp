@@ -18,6 +18,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "tests/clap/clap_host.h"
+#include "tests/common/vst2_loader.h"
 #include "tests/common/x11_host_window.h"
 
 using namespace claptest;
@@ -25,10 +26,6 @@ using namespace claptest;
 namespace {
 
 constexpr uint32_t kSelectScale = 4, kScale1 = 5, kKey = 7;
-
-intptr_t VST2_CALL quietHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == vst2::kHostVersion ? 2400 : 0;
-}
 
 class ClapGuiTest : public x11host::XvfbTest<1280, 720> {
 protected:
@@ -88,10 +85,10 @@ protected:
 
     // The VST 2 binary's editor with the given parameter values, in a window of its own.
     std::vector<uint32_t> vst2Panel(const std::vector<std::pair<int, float>>& values) {
-        void* library = dlopen(CANTORIX_SO, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(library, nullptr);
-        auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(library, "VSTPluginMain"));
-        vst2::AEffect* e = entry(&quietHost);
+        const vst2test::Vst2Library library = vst2test::openVst2(CANTORIX_SO);
+        EXPECT_NE(library.entry, nullptr) << library.error;
+        if (library.entry == nullptr) return {};
+        vst2::AEffect* e = library.entry(&vst2test::versionHost);
         auto dispatch = [e](int32_t op, intptr_t value = 0, void* ptr = nullptr) {
             return e->dispatcher(e, op, 0, value, ptr, 0.0f);
         };

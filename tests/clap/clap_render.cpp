@@ -29,12 +29,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "tests/clap/clap_host.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "tests/common/vst2_loader.h"
 
 namespace {
 
@@ -228,20 +223,6 @@ intptr_t VST2_CALL vst2Host(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, v
     }
 }
 
-vst2::EntryProc loadVst2(const char* path) {
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(path);
-    if (module == nullptr) return nullptr;
-    return reinterpret_cast<vst2::EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
-#else
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return nullptr;
-    void* entry = dlsym(module, "VSTPluginMain");
-    if (entry == nullptr) entry = dlsym(module, "main");
-    return reinterpret_cast<vst2::EntryProc>(entry);
-#endif
-}
-
 struct EventBlock {
     int32_t numEvents;
     intptr_t reserved;
@@ -249,7 +230,7 @@ struct EventBlock {
 };
 
 bool renderVst2(const char* path, const Schedule& schedule, std::vector<float>& out, int& channels) {
-    vst2::EntryProc entry = loadVst2(path);
+    vst2::EntryProc entry = vst2test::loadVst2(path);
     if (entry == nullptr) {
         std::fprintf(stderr, "cannot load %s\n", path);
         return false;

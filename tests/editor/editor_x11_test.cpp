@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "tests/common/vst2_loader.h"
 #include "tests/common/x11_host_window.h"
 
 using namespace editortest;
@@ -34,11 +35,9 @@ protected:
     void SetUp() override {
         XvfbTest::SetUp();
         if (setUpStopped()) return;
-        library = dlopen(CANTORIX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(library, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-        effect = entry(&RecordingHost::callback);
+        library = vst2test::openVst2(CANTORIX_SO);
+        ASSERT_NE(library.entry, nullptr) << library.error;
+        effect = library.entry(&RecordingHost::callback);
         ASSERT_NE(effect, nullptr);
         dispatch(vst2::kEffOpen);
         dispatch(vst2::kEffSetSampleRate, 0, 0, nullptr, 44100.0f);
@@ -117,7 +116,7 @@ protected:
     }
 
     RecordingHost host;
-    void* library = nullptr;
+    vst2test::Vst2Library library;
     vst2::AEffect* effect = nullptr;
     Window window = 0;
     int width = 0;

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
+#include "tests/common/vst2_loader.h"
 #include "tests/common/win32_host_window.h"
 
 using namespace vst2;
 
 namespace {
-
-intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == kHostVersion ? 2400 : 0;
-}
 
 intptr_t dispatch(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0,
                   void* ptr = nullptr, float opt = 0.0f) {
@@ -44,11 +41,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: wine_editor_host PLUGIN.dll OUT.ppm\n");
         return 2;
     }
-    HMODULE module = LoadLibraryA(argv[1]);
-    if (module == nullptr) return fail("the plug-in does not load");
-    auto entry = reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
-    if (entry == nullptr) return fail("the plug-in exports no main");
-    AEffect* effect = entry(&hostCallback);
+    const vst2test::Vst2Library library = vst2test::openVst2(argv[1]);
+    if (library.handle == nullptr) return fail("the plug-in does not load");
+    if (library.entry == nullptr) return fail("the plug-in exports no main");
+    AEffect* effect = library.entry(&vst2test::versionHost);
     if (effect == nullptr || effect->magic != kEffectMagic) return fail("main gave no effect");
     if (!(effect->flags & kEffectFlagHasEditor)) return fail("the effect has no editor");
     dispatch(effect, kEffOpen);

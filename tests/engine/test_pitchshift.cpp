@@ -131,6 +131,48 @@ TEST(PitchShifter, RatioChangeDuringACrossfadeWaitsForItsEnd) {
     EXPECT_EQ(s.activeJump, -150.0f);
 }
 
+// A slower stretch ends with a forward splice that leaves the reader a few dozen samples behind
+// the writer; a rest at ratio 1 keeps it there. When the voice comes back and the ratio jumps
+// far up, the splice that starts at once lets the reader pass the writer before it ends. It
+// must still end (the reader back by the splice), not stop half done with the reader a ring
+// behind, playing the rest again while the voice is loud. Checked in single steps and in blocks.
+TEST(PitchShifter, CrossfadeThatPassesTheWriterStillEndsItsSplice) {
+    for (const bool blocks : {false, true}) {
+        SCOPED_TRACE(blocks ? "blocks" : "single steps");
+        PitchShifter s;
+        s.init(44100.0f);
+        const auto voice = sine(196.0, 44100.0, 3000);
+        s.setPeriod(150.0f);
+        s.setRatio(0.6f);
+        size_t i = 0;
+        for (int splices = 0; splices < 2; ++splices) {  // the second starts from 160 behind
+            while (s.fadeStep == 0) s.tick(voice[i++]);
+            while (s.fadeStep != 0) s.tick(voice[i++]);
+        }
+        ASSERT_LT(lag(s), 64.0 * 1.4);  // close enough for ratio 2.4 to pass the writer
+        s.setRatio(1.0f);
+        for (int n = 0; n < 5000; ++n) s.tick(0.0f);  // the rest fills the ring
+        for (int n = 0; n < 300; ++n) s.tick(voice[n]);  // the voice comes back at ratio 1
+        s.setPeriod(225.0f);
+        std::vector<float> out(2000);
+        if (blocks) {
+            s.run(voice.data() + 300, out.data(), static_cast<int>(out.size()), 2.4f);
+        } else {
+            s.setRatio(2.4f);
+            for (size_t n = 0; n < out.size(); ++n) {
+                out[n] = s.tick(voice[300 + n]);
+                if (s.fadeStep == 0) {
+                    ASSERT_LT(lag(s), 400.0) << n;  // between splices: never a ring behind
+                }
+            }
+        }
+        EXPECT_LT(lag(s), 400.0);
+        int silent = 0;
+        for (float y : out) silent += y == 0.0f;
+        EXPECT_LT(silent, 4);  // a sine's few exact zeros at most, never a stretch of the rest
+    }
+}
+
 TEST(PitchShifter, DefaultSpliceStaysInsideTheRingAtEveryRate) {
     struct Case {
         float rate;

@@ -152,6 +152,46 @@ TEST(RenderPlugins, CantorixFollowsMidiNotesAtTheirFrames) {
     expectSameAudio(out.channels, renderDirect(hosttest::cantorixSo(), sets, {voice}, rate, 500, midi));
 }
 
+// A phrase sung with rests, in MIDI EFFECT, with a note-on shortly after the start of each sung
+// note (the nearest C major note): a note sung far below the note still held from before makes
+// the ratio leap as the voice comes back. The output never falls silent while the voice sings.
+TEST(RenderPlugins, CantorixMidiEffectKeepsTheVoiceAfterRests) {
+    if (!hosttest::cantorixSoBuilt()) GTEST_SKIP() << hosttest::cantorixSo() << " is not built yet";
+    const int rate = 44100;
+    const std::vector<SungNote> notes = {
+        {60.3, 0.45, 'a', 0.15}, {64.25, 0.40, 'e', 0.15}, {62.2, 0.35, 'o', 0.15},
+        {55.3, 0.50, 'a', 0.15}, {57.2, 0.45, 'i', 0.15}, {59.7, 0.40, 'e', 0.15},
+        {67.2, 0.50, 'o', 0.15}, {52.3, 0.50, 'a', 0.15}, {60.2, 0.80, 'a', 0}};
+    const int nearestInCMajor[] = {60, 64, 62, 55, 57, 60, 67, 52, 60};
+    const VoiceOptions options;
+    const std::vector<float> voice = synthesizeVoice(notes, rate, options);
+    std::vector<TimedMidi> midi;
+    double onset = options.leadSeconds;
+    for (size_t k = 0; k < notes.size(); ++k) {
+        midi.push_back({std::llround((onset + 0.06) * rate), 0x90, uint8_t(nearestInCMajor[k]), 100});
+        onset += notes[k].seconds + notes[k].restAfter;
+    }
+    const auto out = renderDirect(hosttest::cantorixSo(), {"Scale#1=MIDI EFFECT"}, {voice}, rate, 512, midi);
+    // Runs of exact zeros longer than 5 ms in the output, where the input 300 samples earlier
+    // (the shifter's delay) was loud all through.
+    const size_t shortest = rate / 200;
+    for (size_t i = 0; i < out[0].size();) {
+        size_t j = i;
+        while (j < out[0].size() && out[0][j] == 0.0f) ++j;
+        if (j - i > shortest) {
+            float loudest = 1.0f;
+            for (size_t w = i; w + 100 <= j; w += 100) {
+                float peak = 0.0f;
+                for (size_t k = w; k < w + 100 && k >= 300; ++k) peak = std::max(peak, std::fabs(voice[k - 300]));
+                loudest = std::min(loudest, peak);
+            }
+            EXPECT_LT(loudest, 0.01f) << "silent for " << (j - i) * 1000.0 / rate << " ms from "
+                                      << double(i) / rate << " s while the voice sings";
+        }
+        i = j > i ? j : i + 1;
+    }
+}
+
 TEST(RenderPlugins, CantorixDemoBringsTheVoiceOntoTheNotes) {
     if (!hosttest::cantorixSoBuilt()) GTEST_SKIP() << hosttest::cantorixSo() << " is not built yet";
     const std::string d = hosttest::scratch("cantorix-demo");

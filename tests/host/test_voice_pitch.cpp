@@ -2,6 +2,7 @@
 // fraction of a cent, and finds in the synthesised phrase the notes it was asked to sing,
 // 20 to 40 cents off the scale.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -128,4 +129,45 @@ TEST(VoicePitch, FftEstimateMatchesTheDirectSums) {
         EXPECT_LT(worst, 1.0) << s.name << " at " << s.rate;
         std::printf("%s at %.0f Hz: %zu voiced frames, worst %.4f cents\n", s.name, s.rate, voiced, worst);
     }
+}
+
+// The streamed estimate gives the frames of the whole-buffer estimate whatever the pieces and
+// the threads, and starts no more threads than the process may run on.
+TEST(VoicePitch, StreamMatchesTheWholeBufferInAnyPiecesAndThreads) {
+    const double rate = 44100;
+    std::vector<float> x = synthesizeVoice(demoPhrase(2, 0xAD5), rate);
+    PitchOptions one;
+    one.threads = 1;
+    const auto want = estimatePitch(x.data(), x.size(), rate, one);
+    ASSERT_EQ(want.size(), PitchStream::framesFor(x.size(), rate, one));
+    for (const auto& [piece, threads] : std::vector<std::pair<size_t, int>>{{1, 2}, {777, 3}, {100000, 0}, {x.size(), 5}}) {
+        PitchOptions o;
+        o.threads = threads;
+        std::vector<PitchFrame> got;
+        PitchStream stream(rate, o, [&](const PitchFrame& f) { got.push_back(f); });
+        for (size_t at = 0; at < x.size(); at += piece) stream.push(x.data() + at, std::min(piece, x.size() - at));
+        stream.finish();
+        ASSERT_EQ(got.size(), want.size()) << piece << " " << threads;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].seconds, want[i].seconds) << i;
+            ASSERT_EQ(got[i].hz, want[i].hz) << i;
+            ASSERT_EQ(got[i].level, want[i].level) << i;
+        }
+    }
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t single;
+    CPU_ZERO(&single);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &saved)) {
+            CPU_SET(c, &single);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof single, &single), 0);
+    EXPECT_EQ(usableCores(), 1u);
+    EXPECT_EQ(PitchStream(rate, {}, [](const PitchFrame&) {}).threads(), 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(PitchStream(rate, {}, [](const PitchFrame&) {}).threads(),
+              std::min<size_t>(static_cast<size_t>(CPU_COUNT(&saved)), 16));
 }

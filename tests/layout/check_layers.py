@@ -6,8 +6,9 @@ The layers, from the bottom (README.md, Layout):
   framework  vst/pluginbase, vst/VSTEVENTS: know platform/vst2 only
   plugin     the rest of src/: knows engine, framework and platform/
   editor     src/CORVANE_EDITOR, osdep, vstgui_*: knows the plug-in and platform/
-  platform   platform/vst2 knows itself; platform/gui knows vst2; any other platform/<format>
-             knows vst2 and gui; none knows anything outside platform/
+  platform   platform/vst2 knows itself; platform/gui and platform/format (the format core)
+             know vst2; any other platform/<format> knows vst2, gui and format; none knows
+             anything outside platform/
   tools      each room knows the rooms below it; only tools/cantorix knows the plug-in
 tests/ and bench/ may include anything.
 
@@ -87,10 +88,10 @@ def allowed(src_layer, dst_layer):
         return dst_layer == "plugin" or dst_layer.startswith("platform/")
     if src_layer == "platform/vst2":
         return False
-    if src_layer == "platform/gui":
+    if src_layer in ("platform/gui", "platform/format"):
         return dst_layer == "platform/vst2"
     if src_layer.startswith("platform/"):
-        return dst_layer in ("platform/vst2", "platform/gui")
+        return dst_layer in ("platform/vst2", "platform/gui", "platform/format")
     if src_layer.startswith("tools/"):
         room = src_layer[len("tools/"):]
         if dst_layer == "platform/vst2":
@@ -182,6 +183,9 @@ SELF_TEST_CASES = [
     ("src/par_enum.cpp", '#include "vst/pluginbase.h"', False),
     ("src/osdep.cpp", '#include "CORVANE_E.h"', False),            # editor -> plug-in
     ("platform/lv2/a.cpp", '#include "platform/gui/view.h"', False),
+    ("platform/lv2/a.cpp", '#include "platform/format/c.h"', False),  # adaptor -> core
+    ("platform/format/c.cpp", '#include "platform/lv2/a.h"', True),   # core -> an adaptor
+    ("platform/format/c.cpp", '#include "platform/gui/view.h"', True),
     ("src/lv2_ident.cpp", '#include "platform/lv2/a.h"', False),
     ("tools/cli/z.cpp", '#include "tools/media/y.h"', False),
     ("tools/cantorix/s.cpp", '#include "CORVANE_E.h"', False),
@@ -196,7 +200,7 @@ SELF_TEST_CASES = [
 def self_test():
     import tempfile
     headers = ["vst/pluginbase.h", "src/par_enum.h", "src/CORVANE_E.h", "src/CORVANE_EDITOR.h",
-               "platform/gui/view.h", "platform/lv2/a.h", "tools/host/x.h", "tools/media/y.h",
+               "platform/gui/view.h", "platform/lv2/a.h", "platform/format/c.h", "tools/host/x.h", "tools/media/y.h",
                "tests/common/signals.h", "cmake/version.h.in"]
     failed = 0
     for i, (rel, text, reported) in enumerate(SELF_TEST_CASES):

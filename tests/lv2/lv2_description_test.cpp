@@ -179,7 +179,7 @@ TEST(Lv2Description, X11UiInItsOwnBinary) {
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     ASSERT_EQ(lilv_uis_size(uis), 1u);
     const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
-    EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), cantorixLv2Binding().identity->uiUri);
+    EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), cantorixLv2Binding().identity->plugin->lv2UiUri);
     Node x11(Lv2World::get().uri(LV2_UI__X11UI));
     EXPECT_TRUE(lilv_ui_is_a(ui, x11.n));
     char* uiPath = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);

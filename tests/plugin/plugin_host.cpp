@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "tests/common/vst2_loader.h"
+
 using namespace vst2;
 
 RecordingHost& harnessHost() {
@@ -23,23 +25,19 @@ PluginLibrary& PluginLibrary::load(const std::string& path) {
     static std::map<std::string, std::unique_ptr<PluginLibrary>> loaded;
     auto& slot = loaded[path];
     if (!slot) {
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            ADD_FAILURE() << "dlopen " << path << ": " << dlerror();
+        const vst2test::Vst2Library lib = vst2test::openVst2(path.c_str());
+        if (!lib.handle) {
+            ADD_FAILURE() << lib.error;
             std::abort();
         }
-        slot.reset(new PluginLibrary(handle));
+        slot.reset(new PluginLibrary(lib.handle, lib.entry));
     }
     return *slot;
 }
 
 void* PluginLibrary::symbol(const char* name) const { return dlsym(handle, name); }
 
-EntryProc PluginLibrary::entry() const {
-    void* f = symbol("VSTPluginMain");
-    if (!f) f = symbol("main");
-    return reinterpret_cast<EntryProc>(f);
-}
+EntryProc PluginLibrary::entry() const { return entry_; }
 
 PluginInstance::PluginInstance(const PluginLibrary& library, float rate, int block) {
     harnessHost().clear();

@@ -23,8 +23,9 @@ public:
     vst2::EntryProc entry() const;  // VSTPluginMain, else main, as Linux hosts look them up
 
 private:
-    explicit PluginLibrary(void* handle) : handle(handle) {}
+    PluginLibrary(void* handle, vst2::EntryProc entry) : handle(handle), entry_(entry) {}
     void* handle;
+    vst2::EntryProc entry_;
 };
 
 // One plug-in instance, closed (effClose) on destruction.

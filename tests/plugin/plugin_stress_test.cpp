@@ -24,6 +24,11 @@ TEST_F(ProbeTest, ConcurrentAutomationProgramsAndProcessing) {
     std::atomic<bool> stop{false};
     std::atomic<bool> bound{false};
     std::atomic<int> blocks{0};
+    // The audio thread's MIDI program changes switch the scale slot of whatever program is
+    // current when their block runs, and a block in flight may still apply an earlier program's
+    // MIDI channel: they stop, and the blocks that may hold one have run, before the last values
+    // are stored.
+    std::atomic<bool> programChanges{true};
 
     std::thread audio([&] {
         api().bindEngineToThisThread();
@@ -32,9 +37,11 @@ TEST_F(ProbeTest, ConcurrentAutomationProgramsAndProcessing) {
         float* in[2] = {l.data(), r.data()};
         float* out[2] = {oL.data(), oR.data()};
         for (int b = 0; !stop; ++b) {
-            if (b % 3 == 0)
+            if (b % 3 == 0 && programChanges)
                 plugin->sendEvents({midiEvent(b % 300, 0x90, 60 + b % 12, 90),
                                     midiEvent(b % 200, 0xC0, b % 2, 0)});
+            else if (b % 3 == 0)
+                plugin->sendEvents({midiEvent(b % 300, 0x90, 60 + b % 12, 90)});
             plugin->process(in, out, 256);
             ++blocks;
         }
@@ -55,7 +62,9 @@ TEST_F(ProbeTest, ConcurrentAutomationProgramsAndProcessing) {
         if (i % 500 == 0) plugin->dispatch(kEffSetProgram, 0, random() % 8);
         plugin->set(static_cast<int>(random() % 35), float(random() % 1000) / 999.0f);
     }
-    // The last values stored: program 5 with a known setting.
+    programChanges = false;
+    for (const int seen = blocks; blocks < seen + 2;) std::this_thread::yield();
+    // The last values stored, while blocks go on: program 5 with a known setting.
     plugin->dispatch(kEffSetProgram, 0, 5);
     plugin->setPlain(0, 73, 0, 100);
     plugin->setPlain(3, 0, 0, 1);

@@ -20,6 +20,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "platform/vst3/vst3_abi.h"
+#include "tests/common/vst2_loader.h"
 #include "tests/common/x11_host_window.h"
 #include "tests/vst3/host_objects.h"
 #include "tests/vst3/module_fixture.h"
@@ -30,10 +31,6 @@ using namespace testhost;
 namespace {
 
 const char* asId(const Uid& u) { return reinterpret_cast<const char*>(u.bytes); }
-
-intptr_t VST2_CALL vst2Host(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == vst2::kHostVersion ? 2400 : 0;
-}
 
 constexpr int kSelectScale = 4;
 constexpr int kScale1 = 5;
@@ -115,10 +112,9 @@ protected:
     }
     std::vector<uint32_t> vst2Panel() {
         if (vst2Effect == nullptr) {
-            void* lib = dlopen(CANTORIX_SO, RTLD_NOW | RTLD_LOCAL);
-            if (lib == nullptr) return {};
-            auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(lib, "VSTPluginMain"));
-            vst2Effect = entry(vst2Host);
+            const vst2::EntryProc entry = vst2test::loadVst2(CANTORIX_SO);
+            if (entry == nullptr) return {};
+            vst2Effect = entry(vst2test::versionHost);
             vst2Dispatch(vst2::kEffOpen);
             window2 = x11host::parentWindow(display, 460, 10, 439, 293);
             vst2Dispatch(vst2::kEffEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window2)));

@@ -22,40 +22,11 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "tests/common/signals.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "tests/common/vst2_loader.h"
 
 using namespace vst2;
 
 namespace {
-
-intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == kHostVersion ? 2400 : 0;
-}
-
-EntryProc loadEntry(const char* path) {
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(path);
-    if (!module) {
-        std::fprintf(stderr, "LoadLibrary %s failed: error %lu\n", path, GetLastError());
-        return nullptr;
-    }
-    return reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
-#else
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "dlopen %s failed: %s\n", path, dlerror());
-        return nullptr;
-    }
-    void* entry = dlsym(module, "VSTPluginMain");
-    if (!entry) entry = dlsym(module, "main");
-    return reinterpret_cast<EntryProc>(entry);
-#endif
-}
 
 int failures = 0;
 void check(bool ok, const char* what) {
@@ -114,12 +85,12 @@ bool readRaw(const char* path, std::vector<float>& data) {
 }
 
 int render(const char* plugin, const char* outPath, const char* paramsPath) {
-    EntryProc entry = loadEntry(plugin);
+    EntryProc entry = vst2test::loadVst2(plugin);
     if (!entry) {
         std::fprintf(stderr, "no entry point in %s\n", plugin);
         return 1;
     }
-    AEffect* e = entry(hostCallback);
+    AEffect* e = entry(vst2test::versionHost);
     if (!e) {
         std::fprintf(stderr, "the entry point returned no plug-in\n");
         return 1;

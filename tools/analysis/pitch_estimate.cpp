@@ -3,9 +3,14 @@
 
 #include <kiss_fftr.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -150,66 +155,210 @@ private:
     std::vector<double> energy_;
 };
 
-// Frames are independent, so they are shared out in chunks among threads (each with its own
-// buffers and FFT plans); every frame's result is the same whatever the number of threads. The
-// calling thread works too and alone calls the progress callback, between its chunks.
+// ---- The stream ----------------------------------------------------------------------------------
+//
+// Samples are kept from the start of the next frame not yet analysed; when enough have come for
+// a batch of frames, the batch is shared out in chunks among the workers (each with its own
+// buffers and FFT plans) and the calling thread, and its frames are handed to the sink in order.
+// Memory is the batch's samples and frames, whatever the length of the stream; every frame's
+// result is the same whatever the number of threads or the size of the pieces pushed.
+
+class AnyAnalyser {
+public:
+    virtual ~AnyAnalyser() = default;
+    virtual PitchFrame analyse(const float* w, size_t start) = 0;
+};
 template <class Correlation>
-std::vector<PitchFrame> analyseAll(const float* x, size_t count, double rate, const PitchOptions& o, size_t tauMin,
-                                   size_t tauMax, size_t hop) {
-    const size_t window = tauMax;
-    const size_t total = (count - (window + tauMax + 2)) / hop + 1;
-    std::vector<PitchFrame> frames(total);
-    constexpr size_t kChunk = 128;
-    const size_t chunks = (total + kChunk - 1) / kChunk;
-    std::atomic<size_t> next{0}, done{0};
-    std::atomic<bool> stop{false};
-    auto work = [&](FrameAnalyser<Correlation>& a) {
-        for (;;) {
-            const size_t c = next.fetch_add(1);
-            if (c >= chunks || stop.load()) return false;
-            const size_t end = std::min(total, (c + 1) * kChunk);
-            for (size_t i = c * kChunk; i < end; ++i) frames[i] = a.analyse(x + i * hop, i * hop);
-            done.fetch_add(end - c * kChunk);
-            return true;
-        }
-    };
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers = o.threads > 0 ? static_cast<size_t>(o.threads) - 1 : std::min<size_t>(hw, 16) - 1;
-    std::vector<std::thread> pool;
-    for (size_t t = 0; t < std::min(helpers, chunks > 0 ? chunks - 1 : 0); ++t) {
-        pool.emplace_back([&] {
-            FrameAnalyser<Correlation> a(rate, o, tauMin, tauMax);
-            while (work(a)) {
-            }
-        });
-    }
-    try {
-        FrameAnalyser<Correlation> a(rate, o, tauMin, tauMax);
-        do {
-            if (o.progress) o.progress(done.load(), total);
-        } while (work(a));
-        for (std::thread& t : pool) t.join();
-        if (o.progress) o.progress(total, total);
-    } catch (...) {
-        stop.store(true);
-        for (std::thread& t : pool) {
-            if (t.joinable()) t.join();
-        }
-        throw;
-    }
-    return frames;
-}
+class AnalyserOf : public AnyAnalyser {
+public:
+    AnalyserOf(double rate, const PitchOptions& o, size_t tauMin, size_t tauMax) : a_(rate, o, tauMin, tauMax) {}
+    PitchFrame analyse(const float* w, size_t start) override { return a_.analyse(w, start); }
+
+private:
+    FrameAnalyser<Correlation> a_;
+};
 
 }  // namespace
 
+size_t usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<size_t>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+struct PitchStream::Impl {
+    static constexpr size_t kChunk = 128;  // frames per share of a batch
+
+    Impl(double rate, const PitchOptions& o)
+        : rate(rate), options(o),
+          tauMin(std::max<size_t>(2, static_cast<size_t>(rate / o.maxHz))),
+          tauMax(static_cast<size_t>(rate / o.minHz) + 1),
+          span(2 * tauMax + 2),  // the window (one period of the lowest pitch) and the lags
+          hop(std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds))),
+          threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min<size_t>(usableCores(), 16)),
+          batchFrames(kChunk * std::max<size_t>(2, 2 * threads)) {
+        analysers.push_back(makeAnalyser());
+        for (size_t t = 1; t < threads; ++t) {
+            analysers.push_back(makeAnalyser());
+            pool.emplace_back([this, t] { workerLoop(*analysers[t]); });
+        }
+    }
+    ~Impl() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : pool) t.join();
+    }
+
+    std::unique_ptr<AnyAnalyser> makeAnalyser() const {
+        if (options.direct) return std::make_unique<AnalyserOf<DirectCorrelation>>(rate, options, tauMin, tauMax);
+        return std::make_unique<AnalyserOf<FftCorrelation>>(rate, options, tauMin, tauMax);
+    }
+
+    // Frames whose samples are all in the buffer.
+    size_t ready() const {
+        const size_t firstStart = next * hop - base;
+        if (samples.size() < firstStart + span) return 0;
+        return (samples.size() - firstStart - span) / hop + 1;
+    }
+
+    // Shares out the chunks of the current batch until none is left.
+    void work(AnyAnalyser& a) {
+        for (;;) {
+            const size_t c = nextChunk.fetch_add(1);
+            if (c >= chunks) return;
+            const size_t end = std::min(batch.size(), (c + 1) * kChunk);
+            for (size_t i = c * kChunk; i < end; ++i) {
+                const size_t start = (next + i) * hop;
+                batch[i] = a.analyse(samples.data() + (start - base), start);
+            }
+            doneChunks.fetch_add(1);
+        }
+    }
+
+    // A worker joins each batch it is woken for; the batch ends when every chunk is done and no
+    // worker is still inside it, so that the buffers may then change.
+    void workerLoop(AnyAnalyser& a) {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return quit || (open && generation != seen); });
+                if (quit) return;
+                seen = generation;
+                ++active;
+            }
+            work(a);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                --active;
+            }
+            finished.notify_all();
+        }
+    }
+
+    void runBatch(size_t frames, const std::function<void(const PitchFrame&)>& sink) {
+        batch.resize(frames);
+        chunks = (frames + kChunk - 1) / kChunk;
+        nextChunk.store(0);
+        doneChunks.store(0);
+        const bool shared = chunks > 1 && !pool.empty();
+        if (shared) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++generation;
+                open = true;
+            }
+            wake.notify_all();
+        }
+        work(*analysers[0]);
+        if (shared) {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return doneChunks.load() == chunks && active == 0; });
+            open = false;  // a worker woken only now stays out
+        }
+        next += frames;
+        // The samples before the next frame's start are no longer needed.
+        const size_t drop = std::min(next * hop - base, samples.size());
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(drop));
+        base += drop;
+        for (const PitchFrame& f : batch) sink(f);
+    }
+
+    double rate;
+    PitchOptions options;
+    size_t tauMin, tauMax, span, hop, threads, batchFrames;
+    std::vector<std::unique_ptr<AnyAnalyser>> analysers;
+    std::vector<std::thread> pool;
+
+    std::vector<float> samples;  // from the absolute sample `base` on
+    size_t base = 0;
+    size_t next = 0;             // the next frame to analyse
+    std::vector<PitchFrame> batch;
+    size_t chunks = 0;  // written only while no worker is inside a batch
+    std::atomic<size_t> nextChunk{0}, doneChunks{0};
+
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    uint64_t generation = 0;
+    size_t active = 0;  // workers inside the current batch
+    bool open = false;  // a batch is being shared out
+    bool quit = false;
+};
+
+PitchStream::PitchStream(double sampleRate, const PitchOptions& options, Sink sink)
+    : impl_(std::make_unique<Impl>(sampleRate, options)), sink_(std::move(sink)) {}
+
+PitchStream::~PitchStream() = default;
+
+void PitchStream::push(const float* samples, size_t count) {
+    Impl& s = *impl_;
+    const size_t piece = s.batchFrames * s.hop;
+    while (count > 0) {
+        // A batch's worth of new samples at a time, so that memory stays bounded.
+        const size_t take = std::min(count, piece);
+        s.samples.insert(s.samples.end(), samples, samples + take);
+        samples += take;
+        count -= take;
+        while (s.ready() >= s.batchFrames) s.runBatch(s.batchFrames, sink_);
+    }
+}
+
+void PitchStream::finish() {
+    Impl& s = *impl_;
+    const size_t left = s.ready();
+    if (left > 0) s.runBatch(left, sink_);
+}
+
+size_t PitchStream::threads() const { return impl_->threads; }
+size_t PitchStream::framesDone() const { return impl_->next; }
+
+size_t PitchStream::framesFor(size_t count, double sampleRate, const PitchOptions& o) {
+    const size_t tauMax = static_cast<size_t>(sampleRate / o.minHz) + 1;
+    const size_t span = 2 * tauMax + 2;
+    const size_t hop = std::max<size_t>(1, static_cast<size_t>(sampleRate * o.hopSeconds));
+    return count < span ? 0 : (count - span) / hop + 1;
+}
+
 std::vector<PitchFrame> estimatePitch(const float* x, size_t count, double rate, const PitchOptions& o) {
-    const size_t tauMin = std::max<size_t>(2, static_cast<size_t>(rate / o.maxHz));
-    const size_t tauMax = static_cast<size_t>(rate / o.minHz) + 1;
-    const size_t window = tauMax;  // integration window: one period of the lowest pitch
-    const size_t hop = std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds));
-    if (count < window + tauMax + 2) return {};
-    if (o.direct) return analyseAll<DirectCorrelation>(x, count, rate, o, tauMin, tauMax, hop);
-    return analyseAll<FftCorrelation>(x, count, rate, o, tauMin, tauMax, hop);
+    std::vector<PitchFrame> frames;
+    const size_t total = PitchStream::framesFor(count, rate, o);
+    frames.reserve(total);
+    PitchStream stream(rate, o, [&](const PitchFrame& f) { frames.push_back(f); });
+    constexpr size_t kPiece = 1 << 16;
+    for (size_t at = 0; at < count; at += kPiece) {
+        if (o.progress) o.progress(frames.size(), total);
+        stream.push(x + at, std::min(kPiece, count - at));
+    }
+    stream.finish();
+    if (o.progress) o.progress(total, total);
+    return frames;
 }
 
 double centsFromNearest(double note, int mask) {

@@ -5,10 +5,14 @@
 // The difference function needs the window's autocorrelation at every lag; it is computed
 // through real FFTs (kissfft), as the inverse transform of the cross spectrum of the window and
 // the longer stretch it is shifted over. The direct sums remain as the reference method.
+//
+// The estimate streams (PitchStream): samples are pushed in pieces of any size and frames come
+// out in order, with memory bounded by one batch of frames whatever the length of the input.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace cantorix::tools {
@@ -27,14 +31,46 @@ struct PitchOptions {
     double threshold = 0.15;   // dip of the normalised difference that counts as periodic
     float silence = 0.003f;    // windows quieter than this (RMS) are unvoiced (about -50 dBFS)
     bool direct = false;       // the reference method: direct sums instead of FFTs (slower)
-    int threads = 0;           // threads to share the frames among; 0: one per core (at most 16)
-    // Called on the calling thread every few frames with the frames done and their total; it
-    // may throw to stop the analysis (the other threads then stop after their current frame).
+    // Threads to share the frames among; 0: one per core the process may run on (its affinity
+    // mask), at most 16.
+    int threads = 0;
+    // estimatePitch only: called on the calling thread every few frames with the frames done and
+    // their total; it may throw to stop the analysis.
     std::function<void(size_t done, size_t total)> progress;
 };
 
+// The whole estimate of a buffer.
 std::vector<PitchFrame> estimatePitch(const float* samples, size_t count, double sampleRate,
                                       const PitchOptions& options = {});
+
+// The cores this process may run on (sched_getaffinity), at least 1.
+size_t usableCores();
+
+// The same estimate of a stream: `sink` receives every frame, in order, on the thread that calls
+// push() or finish(); it may throw, and the stream may then only be destroyed. Frames are those
+// of estimatePitch over all the samples pushed, whatever the pieces.
+class PitchStream {
+public:
+    using Sink = std::function<void(const PitchFrame&)>;
+    PitchStream(double sampleRate, const PitchOptions& options, Sink sink);
+    ~PitchStream();
+    PitchStream(const PitchStream&) = delete;
+    PitchStream& operator=(const PitchStream&) = delete;
+
+    void push(const float* samples, size_t count);
+    // Analyses what is left: every frame whose samples have all come.
+    void finish();
+
+    size_t threads() const;     // including the calling thread
+    size_t framesDone() const;  // handed to the sink so far
+    // How many frames `count` samples give.
+    static size_t framesFor(size_t count, double sampleRate, const PitchOptions& options);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Sink sink_;
+};
 
 // Note number of a frequency (69 = A4 at 440 Hz) and back.
 double hzToNote(double hz);

@@ -1,0 +1,289 @@
+// The format core on its own: the state codec, the value and MIDI rules, the edit gestures and
+// the bypass line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/format/bypass_line.h"
+#include "platform/format/edit_gestures.h"
+#include "platform/format/format_rules.h"
+#include "platform/format/state_codec.h"
+
+namespace {
+
+constexpr uint32_t kMagic = 0x43585443u;  // the magic the CLAP binary's records carry
+constexpr int32_t kCount = 35;
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<uint8_t> readRecord(const char* name) {
+    std::ifstream in(std::string(FORMAT_RECORDS) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> encode(const std::vector<float>& values, float bypass) {
+    std::vector<uint8_t> out(format::stateSize(int32_t(values.size())));
+    format::CoreState core;
+    core.bypass = bypass;
+    format::encodeState(kMagic, values.data(), int32_t(values.size()), core, out.data());
+    return out;
+}
+
+void putFloat(std::vector<uint8_t>& r, size_t at, float v) { std::memcpy(&r[at], &v, 4); }
+
+// A record whose check matches its bytes again after an edit.
+void reseal(std::vector<uint8_t>& r) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i + 4 < r.size(); ++i) {
+        h ^= r[i];
+        h *= 16777619u;
+    }
+    for (int k = 0; k < 4; ++k) r[r.size() - 4 + size_t(k)] = uint8_t(h >> (8 * k));
+}
+
+// The records the 1.0.0 binaries wrote (Ratio 50 %, Correction smoothing 25 %... as saved by
+// their VST 3 and CLAP state): both still load, with the same values, and no bypass.
+TEST(StateCodec, ReadsTheRecordsOfTheFirstRelease) {
+    for (const char* name : {"vst3-1.0.0.bin", "clap-1.0.0.bin"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> r = readRecord(name);
+        ASSERT_FALSE(r.empty());
+        std::vector<float> values(kCount, -1.0f);
+        format::CoreState core;
+        core.bypass = 1.0f;
+        ASSERT_EQ(format::decodeState(kMagic, r.data(), r.size(), kCount, values.data(), core),
+                  format::StateError::kOk);
+        EXPECT_EQ(values[0], 0.5f);   // Ratio
+        EXPECT_EQ(values[4], 1.0f);   // Select scale: slot #2
+        EXPECT_NEAR(values[7], 2.0f / 11.0f, 1e-6f);  // Key D
+        EXPECT_EQ(core.bypass, 0.0f);
+        EXPECT_EQ(format::recordSize(r.data(), kCount, kMagic), r.size());
+    }
+}
+
+TEST(StateCodec, RoundTripKeepsEveryBitAndTheBypass) {
+    std::vector<float> values(kCount);
+    for (int32_t i = 0; i < kCount; ++i) values[size_t(i)] = float(i) / float(kCount - 1);
+    for (float bypass : {0.0f, 1.0f}) {
+        const std::vector<uint8_t> r = encode(values, bypass);
+        EXPECT_EQ(format::recordSize(r.data(), kCount, kMagic), r.size());
+        std::vector<float> back(kCount, -1.0f);
+        format::CoreState core;
+        ASSERT_EQ(format::decodeState(kMagic, r.data(), r.size(), kCount, back.data(), core),
+                  format::StateError::kOk);
+        EXPECT_EQ(std::memcmp(back.data(), values.data(), 4 * size_t(kCount)), 0);
+        EXPECT_EQ(core.bypass, bypass);
+    }
+}
+
+// Each way a record can be unsound, refused as a whole with nothing written.
+TEST(StateCodec, RefusesUnsoundRecordsAndChangesNothing) {
+    const std::vector<float> values(kCount, 0.25f);
+    const std::vector<uint8_t> good = encode(values, 1.0f);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> record;
+        int32_t count;
+        format::StateError error;
+    };
+    auto edited = [&](size_t at, uint8_t byte, bool sealed) {
+        std::vector<uint8_t> r = good;
+        r[at] = byte;
+        if (sealed) reseal(r);
+        return r;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}, kCount, format::StateError::kShort},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), kCount,
+         format::StateError::kShort},
+        {"other magic", edited(0, 'X', true), kCount, format::StateError::kMagic},
+        {"version 0", edited(4, 0, true), kCount, format::StateError::kBadVersion},
+        {"a later version", edited(4, 3, true), kCount, format::StateError::kLaterVersion},
+        {"another count", good, kCount + 1, format::StateError::kCount},
+        {"too many core values", edited(12, 200, true), kCount, format::StateError::kLength},
+        {"a damaged value", edited(20, 0x55, false), kCount, format::StateError::kChecksum},
+        {"a damaged check", edited(good.size() - 1, 0x55, false), kCount,
+         format::StateError::kChecksum},
+    };
+    std::vector<uint8_t> vst3 = readRecord("vst3-1.0.0.bin");
+    vst3[12] = 0;  // the length field
+    reseal(vst3);
+    cases.push_back({"old layout, wrong length", vst3, kCount, format::StateError::kLength});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> out(size_t(c.count), -1.0f);
+        format::CoreState core;
+        core.bypass = 0.5f;
+        EXPECT_EQ(format::decodeState(kMagic, c.record.data(), c.record.size(), c.count,
+                                      out.data(), core),
+                  c.error);
+        EXPECT_EQ(out, std::vector<float>(size_t(c.count), -1.0f));
+        EXPECT_EQ(core.bypass, 0.5f);
+    }
+    // Every single-bit flip of a sound record is refused or, in the value bytes, caught by the
+    // check.
+    for (size_t i = 0; i < good.size(); ++i)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::vector<uint8_t> r = good;
+            r[i] ^= uint8_t(1 << bit);
+            std::vector<float> out(kCount);
+            format::CoreState core;
+            ASSERT_NE(format::decodeState(kMagic, r.data(), r.size(), kCount, out.data(), core),
+                      format::StateError::kOk)
+                << "byte " << i << " bit " << bit;
+        }
+}
+
+// Within a sound record: finite values are clamped, values that are not finite are ignored (NaN:
+// the caller keeps what it has), for the parameters and the bypass alike.
+TEST(StateCodec, ValuesFollowTheOneValueRule) {
+    std::vector<float> values(kCount, 0.5f);
+    std::vector<uint8_t> r = encode(values, 1.0f);
+    const float stored[] = {kNaN, std::numeric_limits<float>::infinity(), -2.0f, 7.0f};
+    for (size_t k = 0; k < 4; ++k) putFloat(r, 16 + 4 * k, stored[k]);
+    putFloat(r, 16 + 4 * size_t(kCount), -std::numeric_limits<float>::infinity());  // bypass
+    reseal(r);
+    std::vector<float> out(kCount, -1.0f);
+    format::CoreState core;
+    ASSERT_EQ(format::decodeState(kMagic, r.data(), r.size(), kCount, out.data(), core),
+              format::StateError::kOk);
+    EXPECT_TRUE(std::isnan(out[0]));
+    EXPECT_TRUE(std::isnan(out[1]));
+    EXPECT_EQ(out[2], 0.0f);
+    EXPECT_EQ(out[3], 1.0f);
+    EXPECT_EQ(out[4], 0.5f);
+    EXPECT_TRUE(std::isnan(core.bypass));
+}
+
+TEST(FormatRules, ValuesMidiAndBlocks) {
+    float v = -1.0f;
+    EXPECT_FALSE(format::acceptNormalized(std::nan(""), v));
+    EXPECT_FALSE(format::acceptNormalized(INFINITY, v));
+    EXPECT_EQ(v, -1.0f);
+    EXPECT_TRUE(format::acceptNormalized(1.5, v));
+    EXPECT_EQ(v, 1.0f);
+    const vst2::ParameterInfo stepped{"Key", "key", "", 0.0f, 11.0f, 0.0f, 11, false, nullptr};
+    const struct { double in; float out; } plain[] = {{2.4, 2.0f}, {2.5, 3.0f}, {-3.0, 0.0f},
+                                                      {11.6, 11.0f}, {99.0, 11.0f}};
+    for (const auto& c : plain) {
+        ASSERT_TRUE(format::acceptPlain(stepped, c.in, v));
+        EXPECT_EQ(v, c.out) << c.in;
+    }
+    EXPECT_FALSE(format::acceptPlain(stepped, -INFINITY, v));
+
+    const struct { std::vector<uint8_t> bytes; bool accepted; } midi[] = {
+        {{0x90, 60, 100}, true},  {{0xC1, 1}, true},          {{0xC1, 1, 99}, true},
+        {{0xB0, 1}, false},       {{0x90, 0x80, 1}, false},   {{60, 100}, false},
+        {{0xF8}, false},          {{0xF0, 1, 2}, false},      {{}, false},
+    };
+    for (const auto& c : midi) {
+        format::MidiMessage m{};
+        EXPECT_EQ(format::acceptMidi(c.bytes.data(), c.bytes.size(), m), c.accepted)
+            << (c.bytes.empty() ? -1 : int(c.bytes[0]));
+    }
+    format::MidiMessage m{};
+    ASSERT_TRUE(format::acceptMidi(std::vector<uint8_t>{0xC1, 1, 99}.data(), 3, m));
+    EXPECT_EQ(m.data2, 0);
+
+    EXPECT_EQ(format::frameInBlock(-5, 64), 0);
+    EXPECT_EQ(format::frameInBlock(64, 64), 63);
+    EXPECT_EQ(format::effectBlock(0), format::kOpeningBlock);
+    EXPECT_EQ(format::effectBlock(1 << 30), format::kMaxEffectBlock);
+    EXPECT_EQ(format::effectBlock(64), 64);
+}
+
+class RecordingSink : public format::EditSink {
+public:
+    void beginEdit(int32_t i) override { log += "b" + std::to_string(i) + " "; }
+    void performEdit(int32_t i, float v) override {
+        log += "p" + std::to_string(i) + "=" + std::to_string(int(v * 10)) + " ";
+    }
+    void endEdit(int32_t i) override { log += "e" + std::to_string(i) + " "; }
+    std::string log;
+};
+
+TEST(EditGestures, BareEditsGetAGestureAndUnbalancedOnesAreDropped) {
+    format::EditGestures g(4);
+    RecordingSink s;
+    g.edit(1, 0.5f, s);  // bare
+    g.begin(2, s);
+    g.begin(2, s);       // a second begin
+    g.edit(2, 0.1f, s);
+    g.end(2, s);
+    g.end(2, s);         // an end without a begin
+    g.end(3, s);
+    g.edit(9, 0.1f, s);  // no such parameter
+    g.begin(-1, s);
+    EXPECT_EQ(s.log, "b1 p1=5 e1 b2 p2=1 e2 ");
+}
+
+// The bypass line, as the in-process host runs it: input kept before the effect writes its
+// output into the same buffer, the delayed input mixed after.
+struct LineRun {
+    format::BypassLine line;
+    std::vector<float> out;
+    // Runs `in` in pieces of `piece` frames; the "effect" writes -1 everywhere, in place.
+    void run(const std::vector<float>& in, int32_t piece, int switchAt = -1, bool to = false) {
+        out = in;
+        for (size_t at = 0; at < in.size(); at += size_t(piece)) {
+            if (switchAt >= 0 && at == size_t(switchAt)) line.setBypassed(to);
+            const int32_t n = int32_t(std::min(in.size() - at, size_t(piece)));
+            float* buf = out.data() + at;
+            line.beforePiece(&buf, n);
+            for (int32_t i = 0; i < n; ++i) buf[i] = -1.0f;
+            line.afterPiece(&buf, n);
+        }
+    }
+};
+
+TEST(BypassLine, PassesTheInputDelayedAndCrossfades) {
+    std::vector<float> in(3000);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = float(i + 1);
+    LineRun r;
+    ASSERT_TRUE(r.line.setup(1, 1, 300, 256, 44100.0));
+    EXPECT_EQ(r.line.fadeFrames(), 441);
+    r.run(in, 256);  // not bypassed: the effect's output untouched
+    for (float v : r.out) ASSERT_EQ(v, -1.0f);
+
+    r.line.setBypassed(true);
+    r.line.reset();  // a bypassed start: no fade
+    r.run(in, 100);
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(r.out[i], i < 300 ? 0.0f : in[i - 300]) << i;
+
+    // Switched on at frame 1000 (pieces of 200): a 441-frame ramp from the effect's output to
+    // the delayed input, monotonic, then the delayed input exactly.
+    r.line.setBypassed(false);
+    r.line.reset();
+    r.run(in, 200, 1000, true);
+    for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(r.out[i], -1.0f) << i;
+    for (size_t i = 1000; i < 1441; ++i) {
+        const float g = float(i - 999) / 441.0f;
+        ASSERT_NEAR(r.out[i], -1.0f + g * (in[i - 300] + 1.0f), 1e-3f * in[i]) << i;
+    }
+    for (size_t i = 1441; i < in.size(); ++i) ASSERT_EQ(r.out[i], in[i - 300]) << i;
+
+    // And back: the ramp down ends in the effect's own output, bit for bit.
+    r.run(in, 200, 400, false);
+    for (size_t i = 400 + 441; i < in.size(); ++i) ASSERT_EQ(r.out[i], -1.0f) << i;
+}
+
+TEST(BypassLine, RefusesWhatItCannotServeAndThenChangesNothing) {
+    format::BypassLine line;
+    EXPECT_FALSE(line.setup(0, 2, 300, 256, 44100.0));
+    EXPECT_FALSE(line.setup(2, 2, -1, 256, 44100.0));
+    EXPECT_FALSE(line.setup(2, 2, 300, 0, 44100.0));
+    EXPECT_FALSE(line.setup(2, 2, 300, 256, std::nan("")));
+    line.setBypassed(true);
+    float data[4] = {1, 2, 3, 4};
+    float* p = data;
+    line.beforePiece(&p, 4);
+    line.afterPiece(&p, 4);
+    EXPECT_EQ(data[3], 4.0f);
+}
+
+}  // namespace
