@@ -11,8 +11,12 @@ void HeardNotes::report(int32_t frame, float pitch, int channel) {
         if (nearest <= 127.0f) note = static_cast<int>(nearest);
     }
     if (note == sounding_) return;
+    // A note-on needs room for itself and its note-off; a note that cannot change for want of
+    // room sounds on (it ends when the voice does, which always has room).
+    const int32_t room = kCapacity - count_;
+    if (note >= 0 && room < (sounding_ >= 0 ? 3 : 2)) return;
     stop(frame);
-    if (note < 0 || kCapacity - count_ < 2) return;  // room for the note-on and its note-off
+    if (note < 0) return;
     soundingChannel_ = static_cast<uint8_t>((channel < 1 ? 1 : channel > 16 ? 16 : channel) - 1);
     sounding_ = note;
     push(frame, static_cast<uint8_t>(0x90 | soundingChannel_), note, kVelocity);

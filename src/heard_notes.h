@@ -27,7 +27,7 @@ public:
     };
 
     // Events one block can hold. A note-on is only queued with room left for its note-off, so
-    // a full block drops note changes, never a note-off.
+    // a full block drops note changes (the sounding note goes on), never a note-off.
     static constexpr int32_t kCapacity = 256;
     static constexpr uint8_t kVelocity = 100;
     static constexpr uint8_t kNoteOffVelocity = 64;
