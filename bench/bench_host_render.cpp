@@ -76,7 +76,7 @@ void renderWith(benchmark::State& state, const std::string& plugin) {
 }
 
 void Cantorix(benchmark::State& state) { renderWith(state, CANTORIX_SO); }
-void ThirdParty(benchmark::State& state) { renderWith(state, "/usr/lib/vst/3BandEQ-vst.so"); }
+void ThirdParty(benchmark::State& state) { renderWith(state, CANTORIX_THIRD_PARTY_VST2); }
 void HostOnly(benchmark::State& state) { renderWith(state, FIXTURE_SO); }
 
 }  // namespace

@@ -221,6 +221,7 @@ constexpr char kExtState[] = "clap.state";
 constexpr char kExtGui[] = "clap.gui";
 constexpr char kExtTimerSupport[] = "clap.timer-support";
 constexpr char kExtThreadCheck[] = "clap.thread-check";
+constexpr char kExtLatency[] = "clap.latency";
 
 // audio-ports
 constexpr char kPortMono[] = "mono";
@@ -316,6 +317,11 @@ struct OutputStream {
     // Bytes written, -1 on an error.
     int64_t (*write)(const OutputStream* stream, const void* buffer, uint64_t size);
 };
+// latency: the plug-in's delay in frames; main thread, while (or after) the host activates it.
+struct PluginLatency {
+    uint32_t (*get)(const Plugin* plugin);
+};
+
 struct PluginState {
     bool (*save)(const Plugin* plugin, const OutputStream* stream);
     bool (*load)(const Plugin* plugin, const InputStream* stream);

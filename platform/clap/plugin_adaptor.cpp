@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/clap/note_output.h"
-#include "platform/clap/state_stream.h"
+#include "platform/format/state_codec.h"
 
 namespace clap {
 
@@ -17,9 +17,8 @@ constexpr const char* kNativeApi = kWindowApiWin32;
 constexpr const char* kNativeApi = kWindowApiX11;
 #endif
 
-// The effect's own sample rate and block size until the host activates the plug-in.
+// The effect's own sample rate until the host activates the plug-in.
 constexpr float kOpeningRate = 44100.0f;
-constexpr int32_t kOpeningBlock = 1024;
 
 void copyText(char* out, size_t size, const char* in) {
     if (size == 0) return;
@@ -108,6 +107,7 @@ const PluginParams PluginAdaptor::kParams{&paramsCount,       &paramsGetInfo,
                                           &paramsGetValue,    &paramsValueToText,
                                           &paramsTextToValue, &paramsFlush};
 const PluginState PluginAdaptor::kState{&stateSave, &stateLoad};
+const PluginLatency PluginAdaptor::kLatency{&latencyGet};
 const PluginGui PluginAdaptor::kGui{&guiIsApiSupported, &guiGetPreferredApi, &guiCreate,
                                     &guiDestroy,        &guiSetScale,        &guiGetSize,
                                     &guiCanResize,      &guiGetResizeHints,  &guiAdjustSize,
@@ -125,7 +125,11 @@ const Plugin* PluginAdaptor::create(const PluginIdentity& identity,
 PluginAdaptor::PluginAdaptor(const PluginIdentity& identity, const PluginDescriptor& descriptor,
                              vst2::EntryProc entry, const vst2::ParameterModel& parameters,
                              const Host* host)
-    : identity_(identity), entry_(entry), model_(parameters), host_(host) {
+    : identity_(identity),
+      entry_(entry),
+      model_(parameters),
+      host_(host),
+      gestures_(parameters.count()) {
     plugin_ = Plugin{&descriptor,
                      this,
                      &pluginInit,
@@ -149,7 +153,7 @@ PluginAdaptor* PluginAdaptor::self(const Plugin* plugin) {
 bool PluginAdaptor::pluginInit(const Plugin* plugin) {
     PluginAdaptor* a = self(plugin);
     if (a == nullptr || a->stage_.load() != Stage::created) return false;
-    if (!a->effect_.open(a->entry_, a, kOpeningRate, kOpeningBlock)) return false;
+    if (!a->effect_.open(a->entry_, a, kOpeningRate, format::kOpeningBlock)) return false;
     if (a->effect_.numParams() != a->model_.count()) {
         a->effect_.close();
         return false;
@@ -157,7 +161,8 @@ bool PluginAdaptor::pluginInit(const Plugin* plugin) {
     a->inputs_.reset(new const float*[a->effect_.numInputs() + 1]());
     a->outputs_.reset(new float*[a->effect_.numOutputs() + 1]());
     a->stateValues_.reset(new float[a->model_.count() + 1]());
-    a->stateBytes_.reset(new unsigned char[stateSize(a->model_.count())]());
+    a->stateBytes_.reset(new unsigned char[format::maxStateSize(a->model_.count())]());
+    a->effect_.setPieceFilter(&a->bypass_);
     if (a->host_->getExtension != nullptr) {
         a->hostParams_ = static_cast<const HostParams*>(a->host_->getExtension(a->host_, kExtParams));
         a->hostTimers_ =
@@ -183,10 +188,12 @@ bool PluginAdaptor::pluginActivate(const Plugin* plugin, double rate, uint32_t m
     (void)minFrames;
     PluginAdaptor* a = self(plugin);
     if (a == nullptr || a->stage_.load() != Stage::initialised) return false;
-    if (!std::isfinite(rate) || !(rate > 0.0) || rate > 1.0e9 || maxFrames < 1) return false;
-    const uint32_t block = maxFrames < kMaxEffectBlock ? maxFrames : kMaxEffectBlock;
+    if (!format::acceptRate(rate) || maxFrames < 1) return false;
+    a->rate_ = rate;
     a->effect_.setSampleRate(static_cast<float>(rate));
-    a->effect_.setMaxBlockFrames(static_cast<int32_t>(block));
+    a->effect_.setMaxBlockFrames(format::effectBlock(maxFrames));
+    a->bypass_.setup(a->effect_.numInputs(), a->effect_.numOutputs(), a->delayFrames(),
+                     a->effect_.maxBlockFrames(), rate);
     a->effect_.setActive(true);
     a->stage_.store(Stage::active);
     return true;
@@ -224,6 +231,7 @@ void PluginAdaptor::pluginReset(const Plugin* plugin) {
     // The effect clears its processing state when it is resumed; it stays active.
     a->effect_.dispatch(vst2::kEffMainsChanged, 0, 0);
     a->effect_.dispatch(vst2::kEffMainsChanged, 0, 1);
+    a->bypass_.reset();
 }
 
 void PluginAdaptor::pluginOnMainThread(const Plugin* plugin) { (void)plugin; }
@@ -236,6 +244,7 @@ const void* PluginAdaptor::pluginGetExtension(const Plugin* plugin, const char* 
         return a->identity_.midiInput || a->identity_.midiOutput ? &kNotePorts : nullptr;
     if (std::strcmp(id, kExtParams) == 0) return &kParams;
     if (std::strcmp(id, kExtState) == 0) return &kState;
+    if (std::strcmp(id, kExtLatency) == 0) return &kLatency;
     if (std::strcmp(id, kExtGui) == 0) return &kGui;
     if (std::strcmp(id, kExtTimerSupport) == 0) return &kTimerSupport;
     return nullptr;
@@ -256,13 +265,17 @@ void PluginAdaptor::readInputEvents(const InputEvents* in, bool timed) {
             continue;
         if (h->type == kEventParamValue && h->size >= sizeof(EventParamValue)) {
             const auto* e = reinterpret_cast<const EventParamValue*>(h);
-            if (!validParam(e->paramId) || !std::isfinite(e->value)) continue;
+            float v = 0.0f;
+            if (e->paramId == kBypassId) {
+                // Switched for the whole block (its crossfade starts at the block's start).
+                if (format::acceptNormalized(e->value, v)) bypass_.setBypassed(v >= 0.5f);
+                continue;
+            }
+            if (!validParam(e->paramId)) continue;
             const vst2::ParameterInfo& info = model_.info(static_cast<int32_t>(e->paramId));
-            double plain = e->value;
-            if (plain < info.minimum) plain = info.minimum;
-            if (plain > info.maximum) plain = info.maximum;
-            const float normalized =
-                model_.toNormalized(static_cast<int32_t>(e->paramId), static_cast<float>(plain));
+            float plain = 0.0f;
+            if (!format::acceptPlain(info, e->value, plain)) continue;
+            const float normalized = model_.toNormalized(static_cast<int32_t>(e->paramId), plain);
             if (timed)
                 effect_.queueParameter(frameOf(h->time), static_cast<int32_t>(e->paramId),
                                        normalized);
@@ -271,8 +284,9 @@ void PluginAdaptor::readInputEvents(const InputEvents* in, bool timed) {
         } else if (h->type == kEventMidi && h->size >= sizeof(EventMidi) && timed &&
                    identity_.midiInput) {
             const auto* e = reinterpret_cast<const EventMidi*>(h);
-            if (e->portIndex != 0) continue;
-            effect_.queueMidi(frameOf(h->time), e->data[0], e->data[1], e->data[2]);
+            format::MidiMessage m{};
+            if (e->portIndex != 0 || !format::acceptMidi(e->data, sizeof e->data, m)) continue;
+            effect_.queueMidi(frameOf(h->time), m.status, m.data1, m.data2);
         }
         // Every other event (notes of the other dialect, gestures, transport, ...) is not ours.
     }
@@ -391,12 +405,23 @@ bool PluginAdaptor::notePortGet(const Plugin* plugin, uint32_t index, bool isInp
 
 uint32_t PluginAdaptor::paramsCount(const Plugin* plugin) {
     PluginAdaptor* a = self(plugin);
-    return a != nullptr ? static_cast<uint32_t>(a->model_.count()) : 0;
+    return a != nullptr ? static_cast<uint32_t>(a->model_.count()) + 1 : 0;
 }
 
 bool PluginAdaptor::paramsGetInfo(const Plugin* plugin, uint32_t index, ParamInfo* info) {
     PluginAdaptor* a = self(plugin);
-    if (a == nullptr || info == nullptr || !a->validParam(index)) return false;
+    if (a == nullptr || info == nullptr) return false;
+    if (index == static_cast<uint32_t>(a->model_.count())) {
+        std::memset(info, 0, sizeof *info);
+        info->id = kBypassId;
+        info->flags = kParamIsAutomatable | kParamIsStepped | kParamIsBypass;
+        copyText(info->name, sizeof info->name, format::kBypassName);
+        info->minValue = 0.0;
+        info->maxValue = 1.0;
+        info->defaultValue = 0.0;
+        return true;
+    }
+    if (!a->validParam(index)) return false;
     const vst2::ParameterInfo& p = a->model_.info(static_cast<int32_t>(index));
     std::memset(info, 0, sizeof *info);
     info->id = index;
@@ -414,8 +439,12 @@ bool PluginAdaptor::paramsGetInfo(const Plugin* plugin, uint32_t index, ParamInf
 
 bool PluginAdaptor::paramsGetValue(const Plugin* plugin, Id id, double* value) {
     PluginAdaptor* a = self(plugin);
-    if (a == nullptr || value == nullptr || !a->validParam(id) || !a->effect_.isOpen())
+    if (a == nullptr || value == nullptr || !a->knownParam(id) || !a->effect_.isOpen())
         return false;
+    if (id == kBypassId) {
+        *value = a->bypass_.bypassed() ? 1.0 : 0.0;
+        return true;
+    }
     const auto index = static_cast<int32_t>(id);
     *value = a->model_.toPlain(index, a->effect_.getParameter(index));
     return true;
@@ -426,12 +455,16 @@ bool PluginAdaptor::paramsValueToText(const Plugin* plugin, Id id, double value,
     PluginAdaptor* a = self(plugin);
     if (buffer == nullptr || capacity == 0) return false;
     buffer[0] = 0;
-    if (a == nullptr || !a->validParam(id) || !std::isfinite(value)) return false;
+    if (a == nullptr || !a->knownParam(id) || !std::isfinite(value)) return false;
+    if (id == kBypassId) {
+        copyText(buffer, capacity, value >= 0.5 ? "On" : "Off");
+        return true;
+    }
     const auto index = static_cast<int32_t>(id);
     const vst2::ParameterInfo& p = a->model_.info(index);
-    if (value < p.minimum) value = p.minimum;
-    if (value > p.maximum) value = p.maximum;
-    const float normalized = a->model_.toNormalized(index, static_cast<float>(value));
+    float plain = 0.0f;
+    format::acceptPlain(p, value, plain);
+    const float normalized = a->model_.toNormalized(index, plain);
     if (!a->model_.format(index, normalized, buffer, capacity)) return false;
     if (p.unit != nullptr && p.unit[0] != 0) {
         appendText(buffer, capacity, " ");
@@ -443,7 +476,13 @@ bool PluginAdaptor::paramsValueToText(const Plugin* plugin, Id id, double value,
 bool PluginAdaptor::paramsTextToValue(const Plugin* plugin, Id id, const char* text,
                                       double* value) {
     PluginAdaptor* a = self(plugin);
-    if (a == nullptr || text == nullptr || value == nullptr || !a->validParam(id)) return false;
+    if (a == nullptr || text == nullptr || value == nullptr || !a->knownParam(id)) return false;
+    if (id == kBypassId) {
+        if (std::strcmp(text, "On") == 0 || std::strcmp(text, "1") == 0) *value = 1.0;
+        else if (std::strcmp(text, "Off") == 0 || std::strcmp(text, "0") == 0) *value = 0.0;
+        else return false;
+        return true;
+    }
     const auto index = static_cast<int32_t>(id);
     float normalized = 0.0f;
     if (!a->model_.parse(index, text, normalized)) return false;
@@ -475,18 +514,21 @@ void PluginAdaptor::queueEdit(const Edit& edit) {
         hostParams_->requestFlush(host_);
 }
 
-void PluginAdaptor::parameterEdited(int32_t index, float value) {
-    if (index < 0 || index >= model_.count()) return;
-    queueEdit(Edit{Edit::change, static_cast<uint32_t>(index), model_.toPlain(index, value)});
-}
+// The editor's edits reach the host as whole gestures (the format core's rule: a bare edit gets
+// a gesture of its own).
+void PluginAdaptor::parameterEdited(int32_t index, float value) { gestures_.edit(index, value, *this); }
+void PluginAdaptor::editBegun(int32_t index) { gestures_.begin(index, *this); }
+void PluginAdaptor::editEnded(int32_t index) { gestures_.end(index, *this); }
 
-void PluginAdaptor::editBegun(int32_t index) {
-    if (index < 0) return;
+void PluginAdaptor::beginEdit(int32_t index) {
     queueEdit(Edit{Edit::begin, static_cast<uint32_t>(index), 0.0});
 }
 
-void PluginAdaptor::editEnded(int32_t index) {
-    if (index < 0) return;
+void PluginAdaptor::performEdit(int32_t index, float normalized) {
+    queueEdit(Edit{Edit::change, static_cast<uint32_t>(index), model_.toPlain(index, normalized)});
+}
+
+void PluginAdaptor::endEdit(int32_t index) {
     queueEdit(Edit{Edit::end, static_cast<uint32_t>(index), 0.0});
 }
 
@@ -498,8 +540,11 @@ bool PluginAdaptor::stateSave(const Plugin* plugin, const OutputStream* stream) 
         return false;
     const int32_t count = a->model_.count();
     for (int32_t i = 0; i < count; ++i) a->stateValues_[i] = a->effect_.getParameter(i);
-    encodeState(a->identity_.plugin->stateMagic, a->stateValues_.get(), count, a->stateBytes_.get());
-    const size_t size = stateSize(count);
+    format::CoreState core;
+    core.bypass = a->bypass_.bypassed() ? 1.0f : 0.0f;
+    format::encodeState(a->identity_.plugin->stateMagic, a->stateValues_.get(), count, core,
+                        a->stateBytes_.get());
+    const size_t size = format::stateSize(count);
     size_t written = 0;
     while (written < size) {
         const int64_t n = stream->write(stream, a->stateBytes_.get() + written, size - written);
@@ -509,24 +554,52 @@ bool PluginAdaptor::stateSave(const Plugin* plugin, const OutputStream* stream) 
     return true;
 }
 
+// Reads up to `size` bytes into `out` from `got` on, as many calls as the stream needs; false
+// on a stream error (the end of the stream is no error: a short record is refused later).
+static bool readStream(const InputStream* stream, unsigned char* out, size_t size, size_t& got) {
+    while (got < size) {
+        const int64_t n = stream->read(stream, out + got, size - got);
+        if (n < 0 || uint64_t(n) > size - got) return false;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool PluginAdaptor::stateLoad(const Plugin* plugin, const InputStream* stream) {
     PluginAdaptor* a = self(plugin);
     if (a == nullptr || stream == nullptr || stream->read == nullptr || !a->effect_.isOpen())
         return false;
     const int32_t count = a->model_.count();
-    const size_t size = stateSize(count);
+    const uint32_t magic = a->identity_.plugin->stateMagic;
+    unsigned char* bytes = a->stateBytes_.get();
+    // The header says how long the record is: no byte past it is read.
     size_t got = 0;
-    while (got < size) {
-        const int64_t n = stream->read(stream, a->stateBytes_.get() + got, size - got);
-        if (n < 0 || uint64_t(n) > size - got) return false;
-        if (n == 0) break;  // the end of the stream: a short one is refused below
-        got += static_cast<size_t>(n);
-    }
-    if (decodeState(a->identity_.plugin->stateMagic, a->stateBytes_.get(), got, a->stateValues_.get(),
-                    count) != StateError::none)
+    if (!readStream(stream, bytes, 16, got)) return false;
+    const size_t whole = got == 16 ? format::recordSize(bytes, count, magic) : 0;
+    if (whole > 16 && whole <= format::maxStateSize(count) && !readStream(stream, bytes, whole, got))
         return false;
-    for (int32_t i = 0; i < count; ++i) a->effect_.setParameter(i, a->stateValues_[i]);
+    format::CoreState core;
+    if (format::decodeState(magic, bytes, got, count, a->stateValues_.get(), core) !=
+        format::StateError::kOk)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (std::isfinite(a->stateValues_[i])) a->effect_.setParameter(i, a->stateValues_[i]);
+    if (std::isfinite(core.bypass)) a->bypass_.setBypassed(core.bypass >= 0.5f);
     return true;
+}
+
+// ---- Latency -------------------------------------------------------------------------------------
+
+int32_t PluginAdaptor::delayFrames() const {
+    const auto delay = identity_.plugin->delayFrames;
+    const int32_t frames = delay != nullptr ? delay(rate_) : 0;
+    return frames > 0 ? frames : 0;
+}
+
+uint32_t PluginAdaptor::latencyGet(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    return a != nullptr ? static_cast<uint32_t>(a->delayFrames()) : 0;
 }
 
 // ---- GUI -----------------------------------------------------------------------------------------

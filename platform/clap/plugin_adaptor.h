@@ -6,7 +6,7 @@
 //   1. PluginIdentity: what a plug-in says of itself in this format
 //   2. PluginModule: the module entry's work (init, deinit, the plug-in factory)
 //   3. PluginAdaptor: one plug-in instance: lifecycle, processing, and the extensions
-//      audio-ports, note-ports, params, state, gui and timer-support
+//      audio-ports, note-ports, params, state, latency, gui and timer-support
 //
 // Mapping:
 //   parameters  CLAP param id = VST 2 parameter index; CLAP values are the plain values of the
@@ -19,7 +19,10 @@
 //               (kHostProcessEvents), at their frames, after the block's parameter edits
 //   automation  parameter value events are applied at their frames (the block is cut there);
 //               edits from the editor become gesture-begin, value and gesture-end output events
-//   state       the 35 (or however many) normalised values in the stream of state_stream.h
+//   bypass      a "Bypass" parameter flagged as the host's bypass (the format core's line)
+//   latency     the plug-in's delay at the activated rate, bypassed or not
+//   state       the format core's record (platform/format/state_codec.h): the normalised values
+//               and the bypass
 //   editor      embedded into the host's X11 window or HWND, fixed size, idled by a host timer
 //
 // Threads, as the format names them: "main" is the host's main thread (the GUI runs there),
@@ -32,6 +35,9 @@
 
 #include "platform/clap/clap_abi.h"
 #include "platform/clap/edit_queue.h"
+#include "platform/format/bypass_line.h"
+#include "platform/format/edit_gestures.h"
+#include "platform/format/format_rules.h"
 #include "platform/format/identity.h"
 #include "platform/vst2/effect_host.h"
 
@@ -86,17 +92,17 @@ private:
 
 // ---- 3. Adaptor ----------------------------------------------------------------------------------
 
-class PluginAdaptor final : private vst2::EffectHostListener {
+class PluginAdaptor final : private vst2::EffectHostListener, private format::EditSink {
 public:
     // Main thread; allocates. The instance lives until the host calls its destroy.
     static const Plugin* create(const PluginIdentity& identity, const PluginDescriptor& descriptor,
                                 vst2::EntryProc entry, const vst2::ParameterModel& parameters,
                                 const Host* host);
 
-    // The largest block handed to the effect in one piece; longer host blocks are cut.
-    static constexpr uint32_t kMaxEffectBlock = 8192;
     // The period of the editor's idle timer.
-    static constexpr uint32_t kIdlePeriodMs = 30;
+    static constexpr uint32_t kIdlePeriodMs = format::kEditorIdlePeriodMs;
+    // The bypass parameter's ID (listed after the plug-in's own).
+    static constexpr uint32_t kBypassId = format::kBypassParameterId;
     // Edits from the editor that can wait for the host at once; more are dropped.
     static constexpr size_t kEditQueueSize = 1024;
 
@@ -145,6 +151,9 @@ private:
     static bool stateSave(const Plugin* plugin, const OutputStream* stream);
     static bool stateLoad(const Plugin* plugin, const InputStream* stream);
 
+    // latency (main).
+    static uint32_t latencyGet(const Plugin* plugin);
+
     // gui and timer-support (main).
     static bool guiIsApiSupported(const Plugin* plugin, const char* api, bool isFloating);
     static bool guiGetPreferredApi(const Plugin* plugin, const char** api, bool* isFloating);
@@ -167,6 +176,7 @@ private:
     static const PluginNotePorts kNotePorts;
     static const PluginParams kParams;
     static const PluginState kState;
+    static const PluginLatency kLatency;
     static const PluginGui kGui;
     static const PluginTimerSupport kTimerSupport;
 
@@ -176,11 +186,16 @@ private:
     void editBegun(int32_t index) override;
     void editEnded(int32_t index) override;
     void queueEdit(const Edit& edit);
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float normalized) override;
+    void endEdit(int32_t index) override;
 
     // Audio thread (or the flush's thread): the block's input events, and the queued edits out.
     void readInputEvents(const InputEvents* in, bool timed);
     void writeOutputEvents(const OutputEvents* out);
     bool validParam(Id id) const;
+    bool knownParam(Id id) const { return validParam(id) || id == kBypassId; }
+    int32_t delayFrames() const;
 
     Plugin plugin_;
     const PluginIdentity& identity_;
@@ -198,6 +213,9 @@ private:
     std::unique_ptr<unsigned char[]> stateBytes_;
 
     EditQueue edits_{kEditQueueSize};
+    format::EditGestures gestures_;  // the editor's gestures (main thread)
+    format::BypassLine bypass_;
+    double rate_ = 44100.0;          // the activated rate
     Edit heldEdit_{};        // an edit the host's output list refused, sent first next time
     bool holdingEdit_ = false;
     std::atomic<int64_t> droppedEdits_{0};

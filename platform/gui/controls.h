@@ -170,14 +170,19 @@ public:
     void setTextEditConvert(TextEditConvert converter) { editConvert = converter; setDirty(); }
 
     bool isEditing() const { return editing; }
+    // Whether the whole text being typed is selected.
+    bool isTextSelected() const { return selected; }
     // The text being typed while editing.
     const char* getEditText() const { return editText; }
 
     void draw(CDrawContext* context) override;
-    // A click starts editing (the field takes the focus), with the caret at the end.
+    // A click starts editing (the field takes the focus) with the whole text selected, so that
+    // what is typed replaces it; a click while editing drops the selection, caret at the end.
     bool onMouseDown(const CPoint& where, int buttons) override;
-    // While editing: printable characters insert at the caret; Back and Delete erase; Left,
-    // Right, Home and End move the caret; Return or Enter commit; Escape cancels.
+    // While editing: printable characters insert at the caret (replacing the selection); Back
+    // and Delete erase (the selection, if any); Left, Right, Home and End move the caret and
+    // drop the selection (Left to its start, Right to its end); Return or Enter commit; Escape
+    // cancels.
     int32_t onKeyDown(const vst2::VstKeyCode& key) override;
     // Losing the focus (a click elsewhere) commits.
     void looseFocus() override;
@@ -192,6 +197,11 @@ protected:
     char editText[kMaxTextSize] = {};
     int caret = 0;
     bool editing = false;
+    bool selected = false;  // the whole of editText is selected
+
+private:
+    // Erases the selected text, if any.
+    void eraseSelection();
 };
 
 // ---- Option menu ------------------------------------------------------------------------------

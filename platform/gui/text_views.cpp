@@ -106,13 +106,30 @@ void CTextEdit::draw(CDrawContext* context) {
         drawText(context, shown);
         return;
     }
-    drawText(context, editText);
-    // The caret: a 1-pixel bar before the character at the caret position.
     const CRect r = textRect(size, horiAlign);
+    context->setFont(font);
     const int textWidth = context->getStringWidth(editText);
     int x = r.left;
     if (horiAlign == kCenterText) x = r.left + (r.width() - textWidth) / 2;
     else if (horiAlign == kRightText) x = r.right - textWidth;
+    if (selected) {
+        // The selected text in reverse: the back colour on a bar of the font colour.
+        drawBackground(context);
+        CRect bar(x - 1, size.top + 1, x + textWidth + 1, size.bottom - 1);
+        if (bar.left < size.left) bar.left = size.left;
+        if (bar.right > size.right) bar.right = size.right;
+        context->setFillColor(fontColor);
+        context->fillRect(bar);
+        context->setFontColor(backColor);
+        context->drawString(editText, r, horiAlign);
+        if (style & kTextFramed) {
+            context->setFrameColor(frameColor);
+            context->drawRect(size);
+        }
+        return;
+    }
+    drawText(context, editText);
+    // The caret: a 1-pixel bar before the character at the caret position.
     char head[kMaxTextSize];
     std::memcpy(head, editText, size_t(caret));
     head[caret] = 0;
@@ -130,11 +147,24 @@ bool CTextEdit::onMouseDown(const CPoint& where, int buttons) {
     if (!editing) {
         std::memcpy(editText, text, sizeof editText);
         caret = int(std::strlen(editText));
+        selected = caret > 0;
         editing = true;
         setDirty(true);
         if (frame != nullptr) frame->setFocusView(this);
+    } else if (selected) {
+        selected = false;
+        caret = int(std::strlen(editText));
+        setDirty(true);
     }
     return false;
+}
+
+void CTextEdit::eraseSelection() {
+    if (!selected) return;
+    selected = false;
+    editText[0] = 0;
+    caret = 0;
+    setDirty(true);
 }
 
 int32_t CTextEdit::onKeyDown(const vst2::VstKeyCode& key) {
@@ -146,21 +176,35 @@ int32_t CTextEdit::onKeyDown(const vst2::VstKeyCode& key) {
     case vst2::kVKeyEnter: endEditing(true); return 1;
     case vst2::kVKeyEscape: endEditing(false); return 1;
     case vst2::kVKeyBack:
-        if (caret > 0) {
+        if (selected) {
+            eraseSelection();
+        } else if (caret > 0) {
             std::memmove(editText + caret - 1, editText + caret, size_t(length - caret + 1));
             --caret;
         }
         setDirty(true);
         return 1;
     case vst2::kVKeyDelete:
-        if (caret < length)
+        if (selected)
+            eraseSelection();
+        else if (caret < length)
             std::memmove(editText + caret, editText + caret + 1, size_t(length - caret));
         setDirty(true);
         return 1;
-    case vst2::kVKeyLeft: if (caret > 0) --caret; setDirty(true); return 1;
-    case vst2::kVKeyRight: if (caret < length) ++caret; setDirty(true); return 1;
-    case vst2::kVKeyHome: caret = 0; setDirty(true); return 1;
-    case vst2::kVKeyEnd: caret = length; setDirty(true); return 1;
+    case vst2::kVKeyLeft:
+        if (selected) caret = 0;
+        else if (caret > 0) --caret;
+        selected = false;
+        setDirty(true);
+        return 1;
+    case vst2::kVKeyRight:
+        if (selected) caret = length;
+        else if (caret < length) ++caret;
+        selected = false;
+        setDirty(true);
+        return 1;
+    case vst2::kVKeyHome: caret = 0; selected = false; setDirty(true); return 1;
+    case vst2::kVKeyEnd: caret = length; selected = false; setDirty(true); return 1;
     case vst2::kVKeySpace: character = ' '; break;
     case vst2::kVKeyDecimal: character = '.'; break;
     case 0: break;
@@ -172,6 +216,10 @@ int32_t CTextEdit::onKeyDown(const vst2::VstKeyCode& key) {
         return -1;
     }
     if (character < 32 || character > 126) return -1;
+    if (selected) {
+        eraseSelection();
+        length = 0;
+    }
     if (length < kMaxTextLength) {
         std::memmove(editText + caret + 1, editText + caret, size_t(length - caret + 1));
         editText[caret++] = char(character);
@@ -187,6 +235,7 @@ void CTextEdit::looseFocus() {
 void CTextEdit::endEditing(bool commit) {
     if (!editing) return;
     editing = false;
+    selected = false;
     setDirty(true);
     if (frame != nullptr && frame->getFocusView() == this) frame->setFocusView(nullptr);
     if (commit && std::strcmp(editText, text) != 0) {

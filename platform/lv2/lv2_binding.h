@@ -9,6 +9,9 @@
 //   I+O                 atom input: MIDI events        (Identity::midiInputSymbol)
 //   I+O+1 .. +P         control inputs, one per parameter in index order, plain units
 //   then D              control outputs, the display values (DisplayPorts)
+//   then                control output: the plug-in's delay in frames (lv2:latency)
+//   then                control input: 1 processed, 0 bypassed (lv2:enabled; the format core's
+//                       bypass: the input delayed by the same delay, with a short crossfade)
 //   then, when the identity names one, an atom output: the MIDI events the effect sends
 //                       (Identity::midiOutput)
 //
@@ -100,14 +103,16 @@ struct PluginBinding {
     uint32_t firstParameter() const { return midiPort() + 1; }
     uint32_t firstDisplay() const { return firstParameter() + uint32_t(parameters->count()); }
     uint32_t numDisplay() const { return display != nullptr ? uint32_t(display->count()) : 0u; }
+    uint32_t latencyPort() const { return firstDisplay() + numDisplay(); }
+    uint32_t enabledPort() const { return latencyPort() + 1; }
     bool hasMidiOutput() const { return identity->midiOutput.symbol != nullptr; }
     // After every other port, so that adding it kept the indices of the ports before it.
-    uint32_t midiOutputPort() const { return firstDisplay() + numDisplay(); }
+    uint32_t midiOutputPort() const { return enabledPort() + 1; }
     uint32_t numPorts() const { return midiOutputPort() + (hasMidiOutput() ? 1u : 0u); }
 };
 
-// The plain value a host's control port value stands for: clamped to the parameter's range
-// (NaN to the minimum) and, for a stepped parameter, rounded to the nearest whole step.
-float clampPlain(const vst2::ParameterInfo& info, float value);
+// The symbols and names of the ports the format core adds.
+constexpr PortName kLatencyPort{"latency", "Latency"};
+constexpr PortName kEnabledPort{"enabled", "Enabled"};
 
 }  // namespace lv2

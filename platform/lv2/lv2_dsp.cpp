@@ -14,21 +14,12 @@
 #include <memory>
 #include <new>
 
+#include "platform/format/bypass_line.h"
+#include "platform/format/format_rules.h"
+
 namespace lv2 {
 
-float clampPlain(const vst2::ParameterInfo& info, float value) {
-    if (std::isnan(value)) return info.minimum;
-    float v = value < info.minimum ? info.minimum : value > info.maximum ? info.maximum : value;
-    if (info.steps > 0 || info.toggle) v = std::floor(v - info.minimum + 0.5f) + info.minimum;
-    return v > info.maximum ? info.maximum : v;
-}
-
 namespace {
-
-// The block length used when the host states none: longer blocks are run in pieces of this
-// many frames by the in-process host.
-constexpr int32_t kDefaultMaxBlock = 4096;
-constexpr int32_t kLargestMaxBlock = 1 << 16;
 
 const PluginBinding* gBinding = nullptr;
 LV2_Descriptor gDescriptor{};
@@ -54,17 +45,17 @@ public:
         midiEvent_ = map->map(map->handle, LV2_MIDI__MidiEvent);
         const LV2_URID maxBlockKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
 
-        int32_t maxBlock = kDefaultMaxBlock;
+        int32_t maxBlock = format::kOpeningBlock;
         for (int i = 0; options != nullptr && (options[i].key != 0 || options[i].value != nullptr);
              ++i) {
             if (options[i].key == maxBlockKey && options[i].type == atomInt_ &&
                 options[i].size == sizeof(int32_t) && options[i].value != nullptr) {
                 int32_t v;
                 std::memcpy(&v, options[i].value, sizeof v);
-                if (v > 0) maxBlock = v < kLargestMaxBlock ? v : kLargestMaxBlock;
+                if (v > 0) maxBlock = format::effectBlock(v);
             }
         }
-        if (!(rate > 0.0) || !std::isfinite(rate)) return false;
+        if (!format::acceptRate(rate)) return false;
 
         const Identity& id = *b_.identity;
         const int32_t params = b_.parameters->count();
@@ -81,8 +72,14 @@ public:
             displayValues_[i] = b_.display->info(int32_t(i)).defaultValue;
 
         if (!effect_.open(b_.entry, this, static_cast<float>(rate), maxBlock)) return false;
-        return effect_.numInputs() == id.numAudioInputs &&
-               effect_.numOutputs() == id.numAudioOutputs && effect_.numParams() == params;
+        if (effect_.numInputs() != id.numAudioInputs ||
+            effect_.numOutputs() != id.numAudioOutputs || effect_.numParams() != params)
+            return false;
+        const auto delay = id.plugin->delayFrames;
+        delay_ = delay != nullptr && delay(rate) > 0 ? delay(rate) : 0;
+        bypass_.setup(id.numAudioInputs, id.numAudioOutputs, delay_, effect_.maxBlockFrames(), rate);
+        effect_.setPieceFilter(&bypass_);
+        return true;
     }
 
     void connect(uint32_t port, void* data) {
@@ -94,14 +91,21 @@ public:
             midi_ = static_cast<const LV2_Atom_Sequence*>(data);
         } else if (port < b_.firstDisplay()) {
             controls_[port - b_.firstParameter()] = static_cast<const float*>(data);
-        } else if (port < b_.midiOutputPort()) {
+        } else if (port < b_.latencyPort()) {
             display_[port - b_.firstDisplay()] = static_cast<float*>(data);
-        } else if (port < b_.numPorts()) {
+        } else if (port == b_.latencyPort()) {
+            latency_ = static_cast<float*>(data);
+        } else if (port == b_.enabledPort()) {
+            enabled_ = static_cast<const float*>(data);
+        } else if (port == b_.midiOutputPort() && b_.hasMidiOutput()) {
             midiOut_ = static_cast<LV2_Atom_Sequence*>(data);
         }  // any other index names no port: ignored
     }
 
-    void activate() { effect_.setActive(true); }
+    void activate() {
+        bypass_.reset();
+        effect_.setActive(true);
+    }
     void deactivate() { effect_.setActive(false); }
 
     void run(uint32_t frames) {
@@ -112,6 +116,7 @@ public:
         if (n > 0) readMidi(n);
         effect_.process(audioIn_.get(), audioOut_.get(), n);
         writeDisplay();
+        if (latency_ != nullptr) *latency_ = static_cast<float>(delay_);
         if (midiOut_ != nullptr) writeMidiOutput(midiOut_, effect_, {atomSequence_, midiEvent_});
     }
 
@@ -126,11 +131,15 @@ private:
             const float* port = controls_[i];
             if (port == nullptr) continue;
             const float v = *port;
-            if (!std::isfinite(v) || v == last_[i]) continue;
+            float plain = 0.0f;
+            if (v == last_[i] || !format::acceptPlain(b_.parameters->info(i), v, plain)) continue;
             last_[i] = v;
-            const float plain = clampPlain(b_.parameters->info(i), v);
             effect_.queueParameter(0, i, b_.parameters->toNormalized(i, plain));
         }
+        // The host's bypass: switched for the whole block (its crossfade starts at its start).
+        float on = 0.0f;
+        if (enabled_ != nullptr && format::acceptNormalized(*enabled_, on))
+            bypass_.setBypassed(on < 0.5f);
     }
 
     void readMidi(int32_t frames) {
@@ -155,14 +164,9 @@ private:
     }
 
     void queueMidi(int64_t time, const uint8_t* data, uint32_t size, int32_t frames) {
-        if (size < 1 || size > 3) return;
-        const uint8_t status = data[0];
-        if (status < 0x80 || status >= 0xF0) return;  // running status or a system message
-        const uint32_t need = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2u : 3u;
-        if (size < need) return;
-        const int32_t frame = time < 0 ? 0 : time >= frames ? frames - 1 : int32_t(time);
-        effect_.queueMidi(frame, status, need > 1 ? data[1] & 0x7F : 0,
-                          need > 2 ? data[2] & 0x7F : 0);
+        format::MidiMessage m{};
+        if (size > 3 || !format::acceptMidi(data, size, m)) return;
+        effect_.queueMidi(format::frameInBlock(time, frames), m.status, m.data1, m.data2);
     }
 
     void writeDisplay() {
@@ -184,6 +188,10 @@ private:
     std::unique_ptr<float[]> last_;  // each control port's value at the last run; NaN: never read
     std::unique_ptr<float*[]> display_;
     std::unique_ptr<float[]> displayValues_;
+    float* latency_ = nullptr;
+    const float* enabled_ = nullptr;
+    int32_t delay_ = 0;
+    format::BypassLine bypass_;
 };
 
 // Instantiation threading class (never concurrently with the instance's other entries); allocates.

@@ -168,6 +168,22 @@ std::string pluginTtl(const PluginBinding& b) {
         out += " ,\n";
         displayPort(out, index, b.display->info(int32_t(i)));
     }
+    // The delay told to the host (its compensation lines the tracks up), and the host's bypass.
+    out += " ,\n    [\n        a lv2:ControlPort , lv2:OutputPort ;\n";
+    out += "        lv2:index " + std::to_string(index++) + " ;\n";
+    out += "        lv2:symbol " + quoted(kLatencyPort.symbol) + " ;\n";
+    out += "        lv2:name " + quoted(kLatencyPort.name) + " ;\n";
+    out += "        lv2:designation lv2:latency ;\n";
+    out += "        lv2:portProperty lv2:integer ;\n";
+    out += "        units:unit units:frame ;\n";
+    out += "        lv2:default 0.0 ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 65536.0 ;\n    ]";
+    out += " ,\n    [\n        a lv2:ControlPort , lv2:InputPort ;\n";
+    out += "        lv2:index " + std::to_string(index++) + " ;\n";
+    out += "        lv2:symbol " + quoted(kEnabledPort.symbol) + " ;\n";
+    out += "        lv2:name " + quoted(kEnabledPort.name) + " ;\n";
+    out += "        lv2:designation lv2:enabled ;\n";
+    out += "        lv2:portProperty lv2:integer , lv2:toggled ;\n";
+    out += "        lv2:default 1.0 ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n    ]";
     if (b.hasMidiOutput()) {
         out += " ,\n    [\n        a atom:AtomPort , lv2:OutputPort ;\n";
         out += "        atom:bufferType atom:Sequence ;\n";

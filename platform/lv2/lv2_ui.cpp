@@ -9,6 +9,9 @@
 #include <memory>
 #include <new>
 
+#include "platform/format/edit_gestures.h"
+#include "platform/format/format_rules.h"
+
 namespace lv2 {
 namespace {
 
@@ -36,9 +39,10 @@ unsigned long findEditorWindow(unsigned long parent, int width, int height) {
     return found;
 }
 
-class UiInstance final : public vst2::EffectHostListener {
+class UiInstance final : public vst2::EffectHostListener, private format::EditSink {
 public:
-    explicit UiInstance(const PluginBinding& binding) : b_(binding) {}
+    explicit UiInstance(const PluginBinding& binding)
+        : b_(binding), gestures_(binding.parameters->count()) {}
     ~UiInstance() {
         effect_.closeEditor();
         effect_.close();
@@ -86,11 +90,12 @@ public:
         if (!std::isfinite(v)) return;
         if (port >= b_.firstParameter() && port < b_.firstDisplay()) {
             const int32_t index = int32_t(port - b_.firstParameter());
-            const float plain = clampPlain(b_.parameters->info(index), v);
+            float plain = 0.0f;
+            format::acceptPlain(b_.parameters->info(index), v, plain);
             fromHost_ = true;
             effect_.setParameter(index, b_.parameters->toNormalized(index, plain));
             fromHost_ = false;
-        } else if (port >= b_.firstDisplay() && port < b_.numPorts()) {
+        } else if (port >= b_.firstDisplay() && port < b_.latencyPort()) {
             const int32_t index = int32_t(port - b_.firstDisplay());
             display_[index] = v;
             b_.display->show(effect_.effect(), index, v);
@@ -105,20 +110,26 @@ public:
     }
 
     // From the editor, on the UI thread: an edit becomes a port write of the plain value.
+    // The editor's edits reach the host as whole gestures (the format core's rule: a bare edit
+    // gets a touch of its own where the host offers touch).
     void parameterEdited(int32_t index, float value) override {
-        if (fromHost_ || index < 0 || index >= b_.parameters->count()) return;
-        const float plain = clampPlain(b_.parameters->info(index),
-                                       b_.parameters->toPlain(index, value));
-        write_(controller_, b_.firstParameter() + uint32_t(index), sizeof(float), 0, &plain);
+        if (!fromHost_) gestures_.edit(index, value, *this);
     }
-    void editBegun(int32_t index) override { gesture(index, true); }
-    void editEnded(int32_t index) override { gesture(index, false); }
+    void editBegun(int32_t index) override { gestures_.begin(index, *this); }
+    void editEnded(int32_t index) override { gestures_.end(index, *this); }
 
 private:
-    void gesture(int32_t index, bool grabbed) {
-        if (touch_ == nullptr || touch_->touch == nullptr || index < 0 ||
-            index >= b_.parameters->count())
+    void beginEdit(int32_t index) override { touch(index, true); }
+    void performEdit(int32_t index, float value) override {
+        float plain = 0.0f;
+        if (!format::acceptPlain(b_.parameters->info(index), b_.parameters->toPlain(index, value),
+                                 plain))
             return;
+        write_(controller_, b_.firstParameter() + uint32_t(index), sizeof(float), 0, &plain);
+    }
+    void endEdit(int32_t index) override { touch(index, false); }
+    void touch(int32_t index, bool grabbed) {
+        if (touch_ == nullptr || touch_->touch == nullptr) return;
         touch_->touch(touch_->handle, b_.firstParameter() + uint32_t(index), grabbed);
     }
 
@@ -130,6 +141,7 @@ private:
     const LV2UI_Touch* touch_ = nullptr;
     std::unique_ptr<float[]> display_;  // the latest value of each display port
     bool fromHost_ = false;             // a host value is being applied: no echo back
+    format::EditGestures gestures_;     // the editor's gestures
 };
 
 // Every entry of an LV2 UI runs on the host's UI thread (the one that instantiated it); none is

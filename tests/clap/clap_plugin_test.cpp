@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clap/state_stream.h"
+#include "platform/format/state_codec.h"
 #include "tests/clap/clap_host.h"
 
 using namespace claptest;
@@ -147,7 +147,7 @@ TEST_F(ClapPluginTest, PortsAndExtensions) {
 }
 
 TEST_F(ClapPluginTest, ParametersInPlainUnitsWithStepsAndChoices) {
-    ASSERT_EQ(params->count(plugin), kCount);
+    ASSERT_EQ(params->count(plugin), kCount + 1);  // and the bypass, last
     struct Row {
         uint32_t id;
         const char* name;
@@ -179,8 +179,16 @@ TEST_F(ClapPluginTest, ParametersInPlainUnitsWithStepsAndChoices) {
         EXPECT_TRUE(info.flags & clap::kParamIsAutomatable) << row.name;
         EXPECT_EQ(bool(info.flags & clap::kParamIsEnum), row.isEnum) << row.name;
     }
+    // After the plug-in's own: the format's bypass, by the host's flag, off by default.
     clap::ParamInfo info{};
-    EXPECT_FALSE(params->getInfo(plugin, kCount, &info));
+    ASSERT_TRUE(params->getInfo(plugin, kCount, &info));
+    EXPECT_STREQ(info.name, "Bypass");
+    EXPECT_EQ(info.flags & (clap::kParamIsBypass | clap::kParamIsStepped | clap::kParamIsAutomatable),
+              clap::kParamIsBypass | clap::kParamIsStepped | clap::kParamIsAutomatable);
+    EXPECT_EQ(info.minValue, 0.0);
+    EXPECT_EQ(info.maxValue, 1.0);
+    EXPECT_EQ(value(info.id), 0.0);
+    EXPECT_FALSE(params->getInfo(plugin, kCount + 1, &info));
     EXPECT_FALSE(params->getInfo(plugin, 0, nullptr));
     double v = 0;
     EXPECT_FALSE(params->getValue(plugin, kCount, &v));
@@ -237,7 +245,7 @@ TEST_F(ClapPluginTest, StateRoundTripsInAnyChunks) {
     const std::vector<double> saved = values();
     MemoryStream stream(3);  // the host moves 3 bytes a call
     ASSERT_TRUE(state->save(plugin, stream.output()));
-    ASSERT_EQ(stream.bytes.size(), clap::stateSize(kCount));
+    ASSERT_EQ(stream.bytes.size(), format::stateSize(kCount));
 
     flushValue(kRatio, 7);
     flushValue(kKey, 11);
@@ -272,10 +280,10 @@ TEST_F(ClapPluginTest, ShortDamagedOrLaterStreamsAreRefusedAndTheValuesKept) {
     auto made = [](uint32_t version, int32_t count, float first) {
         std::vector<float> v(size_t(count), 0.5f);
         if (count > 0) v[0] = first;
-        std::vector<unsigned char> out(clap::stateSize(count));
-        clap::encodeState(kStateMagic, v.data(), count, out.data());
+        std::vector<unsigned char> out(format::stateSize(count));
+        format::encodeState(kStateMagic, v.data(), count, format::CoreState{}, out.data());
         out[4] = static_cast<unsigned char>(version);
-        if (version != clap::kStateVersion) {
+        if (version != format::kStateVersion) {
             // Re-check so that only the version is wrong.
             uint32_t h = 2166136261u;
             for (size_t i = 0; i + 4 < out.size(); ++i) h = (h ^ out[i]) * 16777619u;
@@ -299,11 +307,9 @@ TEST_F(ClapPluginTest, ShortDamagedOrLaterStreamsAreRefusedAndTheValuesKept) {
     cases.push_back({"wrong magic", flipped(0)});
     cases.push_back({"damaged value", flipped(20)});
     cases.push_back({"damaged check", flipped(bytes.size() - 1)});
-    cases.push_back({"later version", made(2, int32_t(kCount), 0.5f)});
-    cases.push_back({"fewer values", made(1, int32_t(kCount) - 1, 0.5f)});
-    cases.push_back({"more values", made(1, int32_t(kCount) + 1, 0.5f)});
-    cases.push_back({"value above 1", made(1, int32_t(kCount), 1.5f)});
-    cases.push_back({"NaN value", made(1, int32_t(kCount), std::nanf(""))});
+    cases.push_back({"later version", made(format::kStateVersion + 1, int32_t(kCount), 0.5f)});
+    cases.push_back({"fewer values", made(format::kStateVersion, int32_t(kCount) - 1, 0.5f)});
+    cases.push_back({"more values", made(format::kStateVersion, int32_t(kCount) + 1, 0.5f)});
     for (const Case& c : cases) {
         MemoryStream s;
         s.bytes = c.bytes;
@@ -313,9 +319,13 @@ TEST_F(ClapPluginTest, ShortDamagedOrLaterStreamsAreRefusedAndTheValuesKept) {
     EXPECT_FALSE(state->load(plugin, nullptr));
     EXPECT_FALSE(state->save(plugin, nullptr));
 
-    // The same values as a well-made stream load.
+    // The same values as a well-made stream load; within one, a value that is not finite is
+    // ignored (Ratio keeps its value) and one above 1 is clamped.
     MemoryStream same;
-    same.bytes = made(1, int32_t(kCount), 1.0f);
+    same.bytes = made(format::kStateVersion, int32_t(kCount), std::nanf(""));
+    EXPECT_TRUE(state->load(plugin, same.input()));
+    EXPECT_EQ(value(kRatio), 66);
+    same.bytes = made(format::kStateVersion, int32_t(kCount), 1.5f);
     EXPECT_TRUE(state->load(plugin, same.input()));
     EXPECT_EQ(value(kRatio), 100);
 }

@@ -303,6 +303,39 @@ TEST_F(EditorTest, TypedNumbersAreClampedAndRounded) {
     }
 }
 
+// "Click, type a number and press Enter": the click selects the field's number (shown in
+// reverse), so that 3, 0, Enter in the Ratio field showing 50 sets 30, not 5030 (100).
+TEST_F(EditorTest, ClickingAFieldSelectsItsNumberSoThatTypingReplacesIt) {
+    setPlain(kParamRatio, 30);
+    open();
+    idle();
+    const std::vector<uint32_t> shows30 = pixels();
+    setPlain(kParamRatio, 50);
+    idle();
+    const std::vector<uint32_t> shows50 = pixels();
+    clickView(kRatioEditView);
+    idle();
+    const CRect field = rectOf(kRatioEditView);
+    int reversed = 0;  // yellow bar pixels behind the selected text
+    for (int y = field.top; y < field.bottom; ++y)
+        for (int x = field.left; x < field.right; ++x)
+            reversed += frame()->getPixel(x, y) == 0xFFFF00u;
+    EXPECT_GT(reversed, 40);
+    for (char c : {'3', '0'}) {
+        vst2::VstKeyCode k{};
+        k.character = c;
+        frame()->keyDown(k);
+    }
+    vst2::VstKeyCode enter{};
+    enter.virt = vst2::kVKeyReturn;
+    frame()->keyDown(enter);
+    idle();
+    EXPECT_EQ(plain(kParamRatio), 30);
+    EXPECT_STREQ(view<CTextEdit>(kRatioEditView)->getText(), "30");
+    EXPECT_TRUE(pixels() == shows30);
+    EXPECT_FALSE(pixels() == shows50);
+}
+
 // While the field holds the text as typed, it is drawn through the conversion.
 TEST_F(EditorTest, FieldDrawsTheConvertedText) {
     open();

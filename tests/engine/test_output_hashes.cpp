@@ -4,6 +4,14 @@
 // A speed-up or a refactoring must leave every line of that file as it is. To accept a deliberate
 // change of the engine's arithmetic, rerun with CANTORIX_BLESS_GOLDEN=1 in the environment: it
 // rewrites the file, and its diff is the review.
+//
+// How much a render changed: a hash cannot say, so a failure names the largest difference and the
+// first differing frame against reference samples where there are any. Between the three block
+// sizes the reference is the render in blocks of 512, always at hand. Against the recorded hashes
+// it is a folder of the committed engine's renders: CANTORIX_GOLDEN_DUMP=DIR writes every row's
+// render in blocks of 512 (32-bit floats, the pitch and ratio after the samples) into DIR, and
+// CANTORIX_GOLDEN_REFERENCE=DIR compares a changed row with its file there.
+// tests/engine/golden_reference.sh builds the committed tree's engine tests, dumps, and reruns.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,8 +153,9 @@ void fnv(uint64_t& h, float x) {
     }
 }
 
-// Block sizes: 0 stands for the irregular sequence 1, 7, 64, 300, 1023, ...
-uint64_t outputHash(int rate, const std::vector<float>& input, const SettingRow& setting, int block) {
+// The output samples, then the pitch and the ratio left at the end. Block sizes: 0 stands for the
+// irregular sequence 1, 7, 64, 300, 1023, ...
+std::vector<float> render(int rate, const std::vector<float>& input, const SettingRow& setting, int block) {
     VoiceCorrector e;
     e.init(static_cast<float>(rate));
     std::vector<float> buffer(input);
@@ -175,11 +184,74 @@ uint64_t outputHash(int rate, const std::vector<float>& input, const SettingRow&
         e.process(buffer.data() + pos, count, nullptr, false);
         pos += count;
     }
+    buffer.push_back(e.getPitch());
+    buffer.push_back(e.getLastRatio());
+    return buffer;
+}
+
+uint64_t hashOf(const std::vector<float>& render) {
     uint64_t h = 14695981039346656037ull;
-    for (float y : buffer) fnv(h, y);
-    fnv(h, e.getPitch());
-    fnv(h, e.getLastRatio());
+    for (float y : render) fnv(h, y);
     return h;
+}
+
+// Where `now` departs from `before` (both renders as render() returns them): the first frame
+// whose bits differ, the largest difference of finite samples and where it is, and how many
+// frames differ; non-finite samples that differ count as differing but not in the largest.
+std::string difference(const std::vector<float>& now, const std::vector<float>& before) {
+    if (now.size() != before.size())
+        return std::to_string(now.size() - 2) + " frames against " + std::to_string(before.size() - 2);
+    const size_t frames = now.size() - 2;
+    size_t first = frames, largestAt = frames, differing = 0;
+    double largest = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (std::memcmp(&now[i], &before[i], sizeof(float)) == 0) continue;
+        ++differing;
+        if (first == frames) first = i;
+        const double d = std::fabs(static_cast<double>(now[i]) - before[i]);
+        if (std::isfinite(d) && d > largest) largest = d, largestAt = i;
+    }
+    std::ostringstream s;
+    if (differing == 0) {
+        s << "samples equal; end state pitch " << now[frames] << " (was " << before[frames] << "), ratio "
+          << now[frames + 1] << " (was " << before[frames + 1] << ")";
+        return s.str();
+    }
+    s << differing << " of " << frames << " frames differ, the first at frame " << first;
+    if (largestAt < frames) s << ", the largest by " << largest << " at frame " << largestAt;
+    return s.str();
+}
+
+std::string variable(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+std::string sampleFile(const std::string& folder, const std::string& k) {
+    std::string name = k;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return folder + "/" + name + ".f32";
+}
+
+void writeSamples(const std::string& path, const std::vector<float>& v) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
+    EXPECT_TRUE(out.good()) << "cannot write " << path;
+}
+
+// The reference render of a row from CANTORIX_GOLDEN_REFERENCE, or why there is none.
+std::string againstReference(const std::string& k, const std::vector<float>& now) {
+    const std::string folder = variable("CANTORIX_GOLDEN_REFERENCE");
+    if (folder.empty())
+        return "no reference samples (tests/engine/golden_reference.sh shows how much it changed)";
+    std::ifstream in(sampleFile(folder, k), std::ios::binary);
+    if (!in) return "no reference samples in " + folder;
+    std::vector<float> before;
+    float x;
+    while (in.read(reinterpret_cast<char*>(&x), sizeof x)) before.push_back(x);
+    if (before.size() < 2) return "reference samples too short";
+    return difference(now, before) + " (against " + folder + ")";
 }
 
 std::string key(int rate, const char* signal, const char* setting) {
@@ -218,6 +290,7 @@ TEST(EngineOutputHashes, EveryRateSignalAndSettingGivesTheRecordedSamples) {
     if (!blessing()) {
         ASSERT_FALSE(golden.empty()) << "no hashes in " << kGoldenFile;
     }
+    const std::string dump = variable("CANTORIX_GOLDEN_DUMP");
     std::ostringstream file;
     file << "# rate signal setting hash: FNV-1a 64 of the output sample bits, then the pitch and\n"
             "# ratio left at the end (tests/engine/test_output_hashes.cpp). Rewritten only with\n"
@@ -227,16 +300,23 @@ TEST(EngineOutputHashes, EveryRateSignalAndSettingGivesTheRecordedSamples) {
             const std::vector<float> input = signal.make(rate);
             for (const SettingRow& setting : kSettings) {
                 const std::string k = key(rate, signal.name, setting.name);
-                const std::string h = hex(outputHash(rate, input, setting, 512));
+                const std::vector<float> out = render(rate, input, setting, 512);
+                const std::string h = hex(hashOf(out));
                 file << k << " " << h << "\n";
+                if (!dump.empty()) writeSamples(sampleFile(dump, k), out);
                 if (blessing()) continue;
                 const auto found = golden.find(k);
-                EXPECT_TRUE(found != golden.end() && found->second == h)
-                    << k << ": " << h << ", recorded "
-                    << (found == golden.end() ? std::string("nothing") : found->second);
+                const bool same = found != golden.end() && found->second == h;
+                EXPECT_TRUE(same) << k << ": " << h << ", recorded "
+                                  << (found == golden.end() ? std::string("nothing") : found->second)
+                                  << (same ? "" : "; " + againstReference(k, out));
                 // The way the signal is cut into blocks never matters.
-                EXPECT_EQ(hex(outputHash(rate, input, setting, 0)), h) << k << ", irregular blocks";
-                EXPECT_EQ(hex(outputHash(rate, input, setting, 1)), h) << k << ", blocks of 1";
+                for (int block : {0, 1}) {
+                    const std::vector<float> other = render(rate, input, setting, block);
+                    EXPECT_EQ(hex(hashOf(other)), h)
+                        << k << (block == 0 ? ", irregular blocks" : ", blocks of 1") << ": "
+                        << difference(other, out) << " against blocks of 512";
+                }
             }
         }
     }

@@ -340,6 +340,7 @@ TEST_F(TextEditTest, TypeBackspaceAndCommitWithReturn) {
     click(frame, CPoint(20, 15));
     ASSERT_TRUE(field->isEditing());
     EXPECT_EQ(frame.getFocusView(), field);
+    frame.keyDown(key(vst2::kVKeyEnd));  // keep the text, caret at its end
     frame.keyDown(key(vst2::kVKeyBack));
     frame.keyDown(key(vst2::kVKeyBack));
     type("2.6");
@@ -354,6 +355,69 @@ TEST_F(TextEditTest, TypeBackspaceAndCommitWithReturn) {
     ASSERT_EQ(listener.calls.size(), 1u);
     EXPECT_EQ(listener.calls[0].control, field);
     EXPECT_EQ(frame.getFocusView(), nullptr);
+}
+
+// A click selects the whole text, as host fields do: typing replaces it, Back or Delete erase
+// it, a caret key or a second click keeps it and drops the selection.
+TEST_F(TextEditTest, ClickSelectsTheTextSoThatTypingReplacesIt) {
+    struct Case {
+        const char* name;
+        std::vector<vst2::VstKeyCode> keys;
+        bool secondClick;
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"typed at once", {}, false, "30", "30"},
+        {"Back first", {key(vst2::kVKeyBack)}, false, "7", "7"},
+        {"Delete first", {key(vst2::kVKeyDelete)}, false, "", ""},
+        {"Left keeps it", {key(vst2::kVKeyLeft)}, false, "1", "150"},
+        {"Right keeps it", {key(vst2::kVKeyRight)}, false, "5", "505"},
+        {"Home keeps it", {key(vst2::kVKeyHome)}, false, "2", "250"},
+        {"second click keeps it", {}, true, "0", "500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextEdit* field = addField("50");
+        click(frame, CPoint(20, 15));
+        EXPECT_TRUE(field->isTextSelected());
+        for (const vst2::VstKeyCode& k : c.keys) frame.keyDown(k);
+        if (c.secondClick) click(frame, CPoint(20, 15));
+        type(c.typed);
+        EXPECT_FALSE(field->isTextSelected());
+        EXPECT_STREQ(field->getEditText(), c.result);
+        frame.keyDown(key(vst2::kVKeyReturn));
+        EXPECT_STREQ(field->getText(), c.result);
+        frame.removeView(field);
+    }
+    // An empty field has nothing to select.
+    CTextEdit* empty = addField("");
+    click(frame, CPoint(20, 15));
+    EXPECT_FALSE(empty->isTextSelected());
+}
+
+// While selected, the text shows in reverse: the field's back colour on a bar of its font
+// colour; once the selection is dropped, in the font colour again with the caret.
+TEST_F(TextEditTest, SelectedTextShowsInReverse) {
+    CTextEdit* field = addField("440");
+    field->setFontColor(kYellowCColor);
+    click(frame, CPoint(20, 15));
+    frame.updateDirty();
+    int yellow = 0, black = 0;
+    for (int y = 12; y < 20; ++y)
+        for (int x = 10; x < 60; ++x) {
+            const uint32_t p = frame.getPixel(x, y);
+            yellow += p == 0xFFFF00u;
+            black += p == 0x000000u;
+        }
+    EXPECT_GT(yellow, 60);  // the bar behind the text
+    EXPECT_GT(black, 150);  // the field's back around it and the text on the bar
+    frame.keyDown(key(vst2::kVKeyEnd));
+    frame.updateDirty();
+    int yellowAfter = 0;
+    for (int y = 12; y < 20; ++y)
+        for (int x = 10; x < 60; ++x) yellowAfter += frame.getPixel(x, y) == 0xFFFF00u;
+    EXPECT_LT(yellowAfter, yellow / 2);  // only the glyphs' cores and the caret
 }
 
 TEST_F(TextEditTest, EscapeCancelsAndUnchangedTextDoesNotNotify) {
@@ -384,6 +448,7 @@ TEST_F(TextEditTest, KeysNotUsedGoOnAndTextIsBounded) {
     EXPECT_EQ(std::strlen(copy), size_t(kMaxTextLength));
     EXPECT_EQ(frame.keyDown(character('1')), -1);  // not editing: not used
     click(frame, CPoint(20, 15));
+    frame.keyDown(key(vst2::kVKeyEnd));  // keep the full text
     EXPECT_EQ(frame.keyDown(key(vst2::kVKeyTab)), -1);
     EXPECT_NE(frame.keyDown(character('1')), -1);  // used, though the field is full
     EXPECT_EQ(std::strlen(field->getEditText()), size_t(kMaxTextLength));

@@ -150,11 +150,11 @@ TEST_F(EditorTest, KeysTheFocusedViewDoesNotUseReachTheEditor) {
     EXPECT_EQ(frame->keyDown(character('x')), 1);  // no focus: straight to the editor
     EXPECT_EQ(frame->keyDown(character('y')), -1);
     click(*frame, CPoint(110, 15));  // the field takes the focus and the characters
-    frame->keyDown(character('2'));
+    frame->keyDown(character('2'));  // in place of the selected "1"
     EXPECT_EQ(frame->keyDown(key(vst2::kVKeyTab)), -1);  // not the field's: the editor's
     EXPECT_EQ(editor->keys, (std::vector<int32_t>{'x', 'y', 0}));
     frame->keyDown(key(vst2::kVKeyReturn));
-    EXPECT_STREQ(editor->field->getText(), "12");
+    EXPECT_STREQ(editor->field->getText(), "2");
 }
 
 TEST_F(EditorTest, DeletingTheEffectDeletesAnOpenEditor) {

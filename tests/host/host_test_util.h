@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,8 +43,9 @@ inline std::string slurp(const std::string& path) {
     return ss.str();
 }
 
-// Runs cantorix with `args`, capturing standard output and error.
-inline RunResult runCantorix(const std::vector<std::string>& args) {
+// Runs cantorix with `args`, capturing standard output and error; `inChild` runs in the child
+// before cantorix starts (standard input, limits, signal dispositions).
+inline RunResult runCantorix(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) {
     const std::string dir = std::string(HOST_TEST_TMP);
     std::filesystem::create_directories(dir);
     const std::string outPath = dir + "/stdout-" + std::to_string(::getpid());
@@ -56,6 +58,7 @@ inline RunResult runCantorix(const std::vector<std::string>& args) {
         const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(o, 1);
         ::dup2(e, 2);
+        if (inChild) inChild();
         std::vector<char*> cargv;
         for (std::string& a : argv) cargv.push_back(a.data());
         cargv.push_back(nullptr);

@@ -265,13 +265,26 @@ TEST(Cli, HonestSummariesAndEachVerbsHelp) {
 
     res = runCantorix({"--help"});
     ASSERT_EQ(res.status, 0);
-    const size_t common = res.out.find("  common:");
+    // The verbs, then each verb's options under a heading of its own, then the common options
+    // (help2man makes a man page of it: a synopsis and these sub-sections).
+    EXPECT_EQ(res.out.rfind("Usage: cantorix VERB [options]\n\nVerbs:\n", 0), 0u) << res.out;
+    const size_t firstOptions = res.out.find("\nOptions of render:\n");
+    const size_t common = res.out.find("\nCommon options:\n");
+    ASSERT_NE(firstOptions, std::string::npos) << res.out;
     ASSERT_NE(common, std::string::npos) << res.out;
+    EXPECT_EQ(res.out.substr(0, firstOptions).find("\n      -"), std::string::npos) << "an option among the verbs";
     for (const char* verb : {"render", "info", "analyze", "demo", "validate", "edit"}) {
         const size_t at = res.out.find(std::string("\n  ") + verb + " ");
         EXPECT_NE(at, std::string::npos) << verb;
-        EXPECT_LT(at, common) << verb << " after the common options";
+        EXPECT_LT(at, firstOptions) << verb << " after the options";
     }
+    for (const char* options : {"render", "analyze", "demo", "validate", "edit"}) {
+        const size_t at = res.out.find(std::string("\nOptions of ") + options + ":\n      -");
+        EXPECT_NE(at, std::string::npos) << options;
+        EXPECT_LT(at, common) << options;
+    }
+    // The closing note is a paragraph of its own, not a continuation of an option.
+    EXPECT_NE(res.out.find("its licence\n\nrender and demo also take"), std::string::npos) << res.out;
     const struct {
         const char* verb;
         const char* own;
@@ -284,7 +297,7 @@ TEST(Cli, HonestSummariesAndEachVerbsHelp) {
     for (const auto& v : verbs) {
         res = runCantorix({v.verb, "--help"});
         EXPECT_EQ(res.status, 0) << v.verb;
-        EXPECT_EQ(res.out.rfind(std::string("usage: cantorix ") + v.verb, 0), 0u) << res.out;
+        EXPECT_EQ(res.out.rfind(std::string("Usage: cantorix ") + v.verb, 0), 0u) << res.out;
         EXPECT_NE(res.out.find(v.own), std::string::npos) << v.verb << ":\n" << res.out;
         EXPECT_EQ(res.out.find(v.other), std::string::npos) << v.verb << ":\n" << res.out;
     }

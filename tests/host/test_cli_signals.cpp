@@ -1,4 +1,5 @@
-// cantorix interrupted (SIGINT, SIGHUP, SIGTERM) while it analyses pitch: it stops, removes
+// cantorix interrupted (SIGINT, SIGHUP, SIGTERM and the other signals that would end it) while
+// it analyses pitch: it stops, removes
 // its temporary files, writes no output and exits with 128 + the signal. It runs on a
 // pseudo-terminal so that its progress bar shows when the analysis has begun.
 #include <gtest/gtest.h>
@@ -25,13 +26,16 @@ struct Interrupted {
     std::string output;
 };
 
-// Starts cantorix on a terminal, waits for `cue` in what it draws, then sends `sig`.
-Interrupted interruptWhen(const std::vector<std::string>& args, const std::string& cue, int sig) {
+// Starts cantorix on a terminal (with `ignored` signals ignored, as a shell or nohup starts
+// it), waits for `cue` in what it draws, then sends `sig` (and the others of `more`).
+Interrupted interruptWhen(const std::vector<std::string>& args, const std::string& cue, int sig,
+                          const std::vector<int>& ignored = {}, const std::vector<int>& more = {}) {
     std::vector<std::string> argv = {hosttest::cantorixExe()};
     argv.insert(argv.end(), args.begin(), args.end());
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
+        for (int s : ignored) ::signal(s, SIG_IGN);
         std::vector<char*> cargv;
         for (std::string& a : argv) cargv.push_back(a.data());
         cargv.push_back(nullptr);
@@ -50,6 +54,7 @@ Interrupted interruptWhen(const std::vector<std::string>& args, const std::strin
         if (!r.sawBar && r.output.find(cue) != std::string::npos) {
             r.sawBar = true;
             ::kill(pid, sig);
+            for (int s : more) ::kill(pid, s);
         }
     }
     int status = 0;
@@ -79,6 +84,12 @@ TEST(CliSignals, AnalysisStopsAndLeavesNothing) {
         {{"render", d + "/long.wav", d + "/out.wav", "--plugin", hosttest::fixture("good"), "--csv", d + "/r.csv",
           "--report", d + "/r.svg"},
          SIGINT},
+        // Signals whose default would end the run at once and leave its temporary files.
+        {{"analyze", d + "/long.wav", "--csv", d + "/a.csv"}, SIGQUIT},
+        {{"analyze", d + "/long.wav", "--csv", d + "/a.csv"}, SIGUSR1},
+        {{"analyze", d + "/long.wav", "--csv", d + "/a.csv"}, SIGALRM},
+        {{"render", d + "/long.wav", d + "/out.wav", "--plugin", hosttest::fixture("good"), "--csv", d + "/r.csv"},
+         SIGXCPU},
     };
     for (const auto& c : cases) {
         const Interrupted r = interruptWhen(c.args, "analysing", c.sig);
@@ -120,4 +131,19 @@ TEST(CliSignals, ClosedOutputPipeLeavesNothing) {
     EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
     EXPECT_EQ(hosttest::filesIn(d), std::vector<std::string>{"in.wav"});
+}
+
+// Started with SIGHUP and SIGINT ignored (nohup, a background job), cantorix keeps them ignored
+// and completes.
+TEST(CliSignals, InheritedIgnoreIsKept) {
+    const std::string d = hosttest::scratch("cli-signals-ignored");
+    const int rate = 48000;
+    std::vector<float> tone(static_cast<size_t>(rate) * 40);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.4f * static_cast<float>(std::sin(2 * M_PI * 196.0 * i / rate));
+    writeAudioFile(d + "/take.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate}, {tone});
+    const Interrupted r = interruptWhen({"analyze", d + "/take.wav", "--csv", d + "/a.csv"}, "analysing", SIGHUP,
+                                        {SIGHUP, SIGINT}, {SIGINT});
+    EXPECT_TRUE(r.sawBar) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(hosttest::filesIn(d), (std::vector<std::string>{"a.csv", "take.wav"}));
 }

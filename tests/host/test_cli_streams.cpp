@@ -174,6 +174,39 @@ TEST(CliOutputs, DashIsStandardInputAndOutput) {
     EXPECT_TRUE(noPartFiles(d));
 }
 
+// Opus encodes at 8, 12, 16, 24 and 48 kHz only: from another rate the render runs at 48 kHz
+// and says so; from a rate Opus takes, or with --rate, nothing is converted or said.
+TEST(CliOutputs, OpusFromAnotherRateIsConvertedTo48kHz) {
+    const std::string d = hosttest::scratch("cli-opus-rate");
+    const std::string fx = hosttest::fixture("good");
+    const struct {
+        int inRate;
+        std::vector<std::string> extra;
+        int outRate;
+        bool told;
+    } cases[] = {
+        {44100, {}, 48000, true}, {22050, {"--type", "opus"}, 48000, true}, {24000, {}, 24000, false},
+        {44100, {"--rate", "16000"}, 16000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inRate) + (c.extra.empty() ? "" : " " + c.extra[0]));
+        writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, c.inRate}, {tone(c.inRate, 220.0, c.inRate)});
+        const std::string out = d + (c.extra.empty() || c.extra[0] != "--type" ? "/out.opus" : "/out");
+        std::vector<std::string> args = {"render", d + "/in.wav", out, "--plugin", fx};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto res = runCantorix(args);
+        ASSERT_EQ(res.status, 0) << res.err;
+        const std::string told = "Opus takes 8, 12, 16, 24 or 48 kHz; the " + std::to_string(c.inRate) +
+                                 " Hz input is converted to 48000 Hz\n";
+        EXPECT_EQ(res.err.find(told) != std::string::npos, c.told) << res.err;
+        const AudioData got = readAudioFile(out);
+        EXPECT_EQ(got.format.sndfileFormat & SF_FORMAT_SUBMASK, SF_FORMAT_OPUS);
+        EXPECT_EQ(got.format.sampleRate, c.outRate);
+        EXPECT_NEAR(double(got.frames()), double(c.outRate), c.outRate * 0.02);  // one second
+        std::filesystem::remove(out);
+    }
+}
+
 TEST(CliOutputs, EveryWritableTypeIsWrittenAndOthersRefused) {
     const std::string d = hosttest::scratch("cli-types");
     const std::string fx = hosttest::fixture("good");

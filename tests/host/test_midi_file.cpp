@@ -1,9 +1,10 @@
 // The Standard MIDI File reader: formats 0 and 1, running status, tempo changes, SMPTE time,
-// merging of tracks, and one clear error for each kind of damaged file.
+// merging of tracks, and one clear error for each kind of damaged file; and the writer, read back.
 #include <gtest/gtest.h>
 
 #include "tests/host/smf_builder.h"
 #include "tools/media/midi_file.h"
+#include "tools/media/midi_writer.h"
 
 using namespace cantorix::tools;
 using hosttest::smf;
@@ -108,4 +109,33 @@ TEST(MidiFile, DamagedFilesGiveOneClearError) {
             EXPECT_EQ(std::string(e.what()).rfind("x.mid", 0), 0u) << e.what();
         }
     }
+}
+
+// What the writer writes the reader reads back: the same messages in the same order, each
+// within a quarter of a millisecond of its time, at any tempo.
+TEST(MidiWriter, RoundTripKeepsTimesToTheMillisecond) {
+    std::vector<MidiMessage> messages;
+    double t = 0;
+    for (int i = 0; i < 200; ++i) {
+        t += 0.0007 * ((i * 37) % 53);  // irregular gaps, some of them zero
+        messages.push_back({t, static_cast<uint8_t>(i % 3 == 0 ? 0xE0 : i % 2 ? 0x90 : 0x80),
+                            static_cast<uint8_t>(40 + i % 50), static_cast<uint8_t>(i % 128)});
+    }
+    messages.push_back({t, 0xC0, 1, 0});  // one data byte
+    EXPECT_EQ(ticksPerQuarterFor(120), 1000);
+    for (double bpm : {120.0, 97.3, 30.0, 240.0}) {
+        MidiWriteOptions o;
+        o.bpm = bpm;
+        o.trackName = "take.wav";
+        const MidiFile back = parseMidiFile(encodeMidiFile(messages, o), "written");
+        EXPECT_EQ(back.format, 0);
+        ASSERT_EQ(back.messages.size(), messages.size()) << bpm;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_NEAR(back.messages[i].seconds, messages[i].seconds, 0.00025) << bpm << " #" << i;
+            EXPECT_EQ(back.messages[i].status, messages[i].status) << i;
+            EXPECT_EQ(back.messages[i].data1, messages[i].data1) << i;
+            EXPECT_EQ(back.messages[i].data2, messages[i].data2) << i;
+        }
+    }
+    EXPECT_THROW(encodeMidiFile({{0, 0xF8, 0, 0}}, {}), std::runtime_error);
 }

@@ -26,7 +26,8 @@ using hosttest::runCantorix;
 
 namespace {
 
-const char* const kThirdParty = "/usr/lib/vst/3BandEQ-vst.so";
+// Found by the build (cmake/third_party_plugins.cmake); NOTFOUND when it is not installed.
+const char* const kThirdParty = CANTORIX_THIRD_PARTY_VST2;
 
 // Drives `path` over planar `input` exactly as a host would, without files.
 std::vector<std::vector<float>> renderDirect(const std::string& path, const std::vector<std::string>& settings,
@@ -231,6 +232,11 @@ TEST(RenderPlugins, MidiThatChangesSettingsIsToldAndCanBeLeftOut) {
     EXPECT_NE(res.err.find("MIDI: program change set Select scale to #2 at 0.50 s\n"), std::string::npos) << res.err;
     EXPECT_EQ(res.err.find("note on"), std::string::npos) << res.err;
 
+    EXPECT_NE(res.err.find("warning: the MIDI file's modulation wheel kept Ratio at 0 % for the whole file, so "
+                           "nothing is corrected; --midi-notes-only passes only the notes\n"),
+              std::string::npos)
+        << res.err;
+
     std::vector<std::string> notesOnly = base;
     notesOnly.push_back("--midi-notes-only");
     res = runCantorix(notesOnly);
@@ -244,4 +250,39 @@ TEST(RenderPlugins, MidiThatChangesSettingsIsToldAndCanBeLeftOut) {
         if ((m.status & 0xF0) == 0x90) justNotes.push_back(m);
     }
     expectSameAudio(out.channels, renderDirect(hosttest::cantorixSo(), {"Ratio=100"}, {voice}, rate, 512, justNotes));
+}
+
+// Messages of several kinds in one block: each change is put down to the message that makes it
+// (only the wheel sets Ratio, only the program change the slot), and the warning comes only
+// when the wheel keeps Ratio at 0 % from the start to the end.
+TEST(RenderPlugins, MidiChangesAreToldOfTheMessageThatMadeThem) {
+    if (!hosttest::cantorixSoBuilt()) GTEST_SKIP() << hosttest::cantorixSo() << " is not built yet";
+    const std::string d = hosttest::scratch("cantorix-midi-kinds");
+    const int rate = 44100;
+    writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate}, {demoVoice(rate, 1.5)});
+    struct Case {
+        const char* name;
+        uint8_t wheelLater;  // the wheel's value at 1 s (0: not sent)
+        bool warned;
+    };
+    for (const Case c : {Case{"held at 0", 0, true}, Case{"raised at 1 s", 64, false}}) {
+        SCOPED_TRACE(c.name);
+        // 96 ticks per quarter at 120 bpm: 192 ticks a second. At 0 s, in one block: program
+        // change to slot 2, channel volume, reverb send (CC 91), modulation wheel 0.
+        hosttest::Track t;
+        t.at(0, {0xC0, 1}).at(0, {0xB0, 7, 100}).at(0, {0xB0, 91, 40}).at(0, {0xB0, 1, 0});
+        if (c.wheelLater != 0) t.at(192, {0xB0, 1, c.wheelLater});
+        t.end(10);
+        const std::vector<uint8_t> bytes = hosttest::smf(0, 96, {t});
+        std::ofstream(d + "/kinds.mid", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", hosttest::cantorixSo(),
+                                      "--midi", d + "/kinds.mid", "--set", "Ratio=100"});
+        ASSERT_EQ(res.status, 0) << res.err;
+        EXPECT_NE(res.err.find("MIDI: modulation wheel set Ratio"), std::string::npos) << res.err;
+        EXPECT_NE(res.err.find("MIDI: program change set Select scale to #2 at 0.00 s\n"), std::string::npos) << res.err;
+        for (const char* wrong : {"program change set Ratio", "channel volume set", "controller 91 set",
+                                  "modulation wheel set Select scale"})
+            EXPECT_EQ(res.err.find(wrong), std::string::npos) << wrong << "\n" << res.err;
+        EXPECT_EQ(res.err.find("warning:") != std::string::npos, c.warned) << res.err;
+    }
 }

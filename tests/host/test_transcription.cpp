@@ -1,12 +1,21 @@
-// The notes of a sung take: the segmentation scored on synthetic takes with known notes, and the
-// cases it must not get wrong (a vibrato note split, two repeated notes merged).
+// The notes of a sung take: the segmentation scored on synthetic takes with known notes, the
+// cases it must not get wrong (a vibrato note split, two repeated notes merged), and the round
+// trip through MIDI and the plug-in on the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
+#include <sndfile.h>
+
+#include "tests/host/host_test_util.h"
 #include "tests/host/transcription_takes.h"
 #include "tools/analysis/note_segmenter.h"
 #include "tools/analysis/pitch_estimate.h"
+#include "tools/media/audio_file.h"
+#include "tools/media/midi_file.h"
+#include "tools/media/midi_writer.h"
 
 using namespace cantorix::tools;
 using hosttest::RefNote;
@@ -60,3 +69,67 @@ TEST(Transcription, WideVibratoAndSlowScoopsStayOneNote) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<RefNote> notesOfMidi(const MidiFile& file) {
+    std::vector<RefNote> out;
+    long open[128];
+    std::fill(std::begin(open), std::end(open), -1L);
+    for (const MidiMessage& m : file.messages) {
+        const uint8_t kind = m.status & 0xF0;
+        if (kind == 0x90 && m.data2 > 0) {
+            open[m.data1] = static_cast<long>(out.size());
+            out.push_back({m.seconds, m.seconds, static_cast<double>(m.data1)});
+        } else if ((kind == 0x80 || kind == 0x90) && open[m.data1] >= 0) {
+            out[static_cast<size_t>(open[m.data1])].offset = m.seconds;
+            open[m.data1] = -1;
+        }
+    }
+    return out;
+}
+
+std::vector<MidiMessage> midiOfNotes(const std::vector<RefNote>& notes) {
+    std::vector<MidiMessage> out;
+    for (const RefNote& n : notes) {
+        out.push_back({n.onset, 0x90, static_cast<uint8_t>(n.note), 100});
+        out.push_back({n.offset, 0x80, static_cast<uint8_t>(n.note), 64});
+    }
+    return out;
+}
+
+}  // namespace
+
+// The round trip of the manual: the take's notes as MIDI, two of them edited, the take corrected
+// to the edited notes by the plug-in in MIDI CORRECTION; the corrected take's notes are the
+// edited ones.
+TEST(Transcription, CorrectedTakeFollowsTheEditedNotes) {
+    if (!hosttest::cantorixSoBuilt()) GTEST_SKIP() << "Cantorix.so is not built";
+    const std::string d = hosttest::scratch("transcription-round-trip");
+    hosttest::Take t = hosttest::makeTake("phrase", {{57, .5}, {60, .4}, {62, .4}, {64, .6}, {62, .4}, {60, .5}, {57, .9}},
+                                          0, {+18, -22, +15, -12, +20, -16, +10});
+    t.notes[3].restAfter = 0.3;
+    writeAudioFile(d + "/take.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100}, {synthesizeVoice(t.notes, kRate, t.voice)});
+
+    auto res = hosttest::runCantorix({"analyze", d + "/take.wav", "--midi", d + "/take.mid"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("take.mid: 7 notes"), std::string::npos) << res.err;
+    std::vector<RefNote> notes = notesOfMidi(readMidiFile(d + "/take.mid"));
+    EXPECT_EQ(hosttest::scoreTranscription(hosttest::referenceNotes(t), notes).f(), 1.0);
+    ASSERT_EQ(notes.size(), 7u);
+
+    // The edit: one note moved up a minor third, one wrong note put a semitone lower.
+    notes[2].note += 3;
+    notes[5].note -= 1;
+    writeMidiFile(d + "/edited.mid", midiOfNotes(notes), {});
+    res = hosttest::runCantorix({"render", d + "/take.wav", d + "/fixed.wav", "--plugin", hosttest::cantorixSo(), "--set",
+                                 "Scale#1=MIDI CORRECTION", "--midi", d + "/edited.mid", "--quiet"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    res = hosttest::runCantorix({"analyze", d + "/fixed.wav", "--midi", d + "/back.mid", "--quiet"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    const std::vector<RefNote> back = notesOfMidi(readMidiFile(d + "/back.mid"));
+    const hosttest::Score s = hosttest::scoreTranscription(notes, back);
+    for (const RefNote& n : back) std::printf("  back: %.3f-%.3f %g\n", n.onset, n.offset, n.note);
+    EXPECT_EQ(s.matched, notes.size()) << "of " << back.size() << " notes found";
+    EXPECT_EQ(back.size(), notes.size());
+}

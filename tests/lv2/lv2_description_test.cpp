@@ -45,7 +45,7 @@ TEST(Lv2Description, PluginIdentityAndPortLayout) {
 
     const lv2::PluginBinding& b = cantorixLv2Binding();
     ASSERT_EQ(lilv_plugin_get_num_ports(plugin), b.numPorts());
-    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), 2u + 2u + 1u + 35u + 3u + 1u);
+    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), 2u + 2u + 1u + 35u + 3u + 2u + 1u);
 
     const char* fixed[] = {"in_l", "in_r", "out_l", "out_r", "midi_in"};
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(symbolOf(plugin, i), fixed[i]);
@@ -53,8 +53,8 @@ TEST(Lv2Description, PluginIdentityAndPortLayout) {
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(symbolOf(plugin, b.firstDisplay() + i), display[i]);
     // The MIDI output came later than the ports above: it is the last, so sessions saved before
     // it keep their port indices.
-    EXPECT_EQ(b.midiOutputPort(), 43u);
-    EXPECT_EQ(symbolOf(plugin, 43), "midi_out");
+    EXPECT_EQ(b.midiOutputPort(), 45u);
+    EXPECT_EQ(symbolOf(plugin, 45), "midi_out");
 
     Node audio(Lv2World::get().uri(LV2_CORE__AudioPort));
     Node input(Lv2World::get().uri(LV2_CORE__InputPort));
@@ -63,8 +63,29 @@ TEST(Lv2Description, PluginIdentityAndPortLayout) {
     Node atom(Lv2World::get().uri(LV2_ATOM__AtomPort));
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, audio.n, input.n, nullptr), 2u);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, audio.n, output.n, nullptr), 2u);
-    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, control.n, input.n, nullptr), 35u);
-    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, control.n, output.n, nullptr), 3u);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, control.n, input.n, nullptr), 36u);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, control.n, output.n, nullptr), 4u);
+
+    // After the display outputs: the delay as the host's latency port, and the host's bypass.
+    EXPECT_EQ(symbolOf(plugin, b.latencyPort()), "latency");
+    EXPECT_EQ(symbolOf(plugin, b.enabledPort()), "enabled");
+    EXPECT_TRUE(lilv_plugin_has_latency(plugin));
+    EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), b.latencyPort());
+    Node latency(Lv2World::get().uri(LV2_CORE__latency));
+    Node enabled(Lv2World::get().uri(LV2_CORE_PREFIX "enabled"));
+    const LilvPort* latencyPort = lilv_plugin_get_port_by_designation(plugin, output.n, latency.n);
+    const LilvPort* enabledPort = lilv_plugin_get_port_by_designation(plugin, input.n, enabled.n);
+    ASSERT_TRUE(latencyPort != nullptr && enabledPort != nullptr);
+    EXPECT_EQ(lilv_port_get_index(plugin, latencyPort), b.latencyPort());
+    EXPECT_EQ(lilv_port_get_index(plugin, enabledPort), b.enabledPort());
+    EXPECT_TRUE(hasProperty(plugin, enabledPort, LV2_CORE__toggled));
+    LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+    lilv_port_get_range(plugin, enabledPort, &def, &min, &max);
+    ASSERT_TRUE(def && min && max);
+    EXPECT_EQ(lilv_node_as_float(def), 1.0f);
+    lilv_node_free(def);
+    lilv_node_free(min);
+    lilv_node_free(max);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, atom.n, input.n, nullptr), 1u);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, atom.n, output.n, nullptr), 1u);
 

@@ -8,14 +8,15 @@
 #                    installed plug-in, lilv finds the LV2 bundle on its default path
 #   reinstall        in place: files of the older install that the new one has not are removed;
 #                    a manifest line outside the home is left alone
-#   uninstall        exactly the listed files go; other plug-ins, a tampered line outside the
-#                    home and a file of the home that is not Cantorix's stay
+#   uninstall        exactly the listed files go, and the folders the install created; other
+#                    plug-ins, folders that were there, a tampered line outside the home and a
+#                    file of the home that is not Cantorix's stay
 #   linked .lxvst    ~/.lxvst that is (or became) a link to ~/.vst gets no link that would replace
 #                    the binary, and a reinstall does not remove the binary by its older name
 #   prefix install   --prefix DIR: the system layout; its cantorix finds its plug-in; uninstall
 #   deb contents     the file list, the control fields, dependencies computed from the binaries
 #   deb render       dpkg -x: the packaged cantorix renders through the packaged Cantorix.so
-#   deb lintian      no error
+#   deb lintian      no error, no maintainer scripts (nothing for ldconfig)
 #   zip contents     the Windows files (VST 2 DLLs, validators, CLAP, the VST 3 bundle), each binary
 #                    of its width, the plug-in binaries' version resource, README and licence
 #   one version      project, package, cantorix --version and the plug-in's vendor version agree
@@ -67,14 +68,20 @@ no_windows_module() {
 
 H=$T/home
 user_install() {
-  mkdir -p "$H/.vst" && echo other >"$H/.vst/Other.so"
+  mkdir -p "$H/.vst" "$H/.clap" && echo other >"$H/.vst/Other.so"
   run_verb "$H" install || fail "./run install failed"
   local f
   for f in "${USER_FILES[@]}"; do expect_file "$H/$f" || return 1; done
   no_windows_module "$H" || return 1
   [ "$(readlink "$H/.lxvst/Cantorix.so")" = "$H/.vst/Cantorix.so" ] || fail "no link in ~/.lxvst"
   [ -x "$H/.local/bin/cantorix" ] && [ ! -x "$H/.vst/Cantorix.so" ] || fail "modes"
-  grep -q '^\.TH CANTORIX' <<<"$(zcat "$H/.local/share/man/man1/cantorix.1.gz")" || fail "man page"
+  local man
+  man=$(zcat "$H/.local/share/man/man1/cantorix.1.gz")
+  grep -q '^\.TH CANTORIX' <<<"$man" || fail "man page"
+  # A man page's shape: the synopsis, the verbs and each verb's options in sub-sections.
+  grep -q '^\.SH SYNOPSIS' <<<"$man" && grep -q '^\.SS "Verbs:"' <<<"$man" &&
+    grep -q '^\.SS "Options of render:"' <<<"$man" && grep -q '^\.SS "Common options:"' <<<"$man" ||
+    fail "man page sections" || return 1
   local info
   info=$(cd "$T" && "$H/.local/bin/cantorix" info) || fail "installed cantorix info failed"
   grep -q "^Plug-in .*/\.vst/Cantorix.so" <<<"$info" || fail "did not load ~/.vst/Cantorix.so"
@@ -110,6 +117,10 @@ uninstall() {
   done
   expect_file "$H/.vst/Other.so" && expect_file "$T/outside/keep" &&
     expect_file "$H/.bashrc" || return 1
+  # The folders the install created go with it; those that were there before (.vst holding
+  # another plug-in, an empty .clap) stay.
+  for f in .lv2 .vst3 .lxvst .local; do expect_gone "$H/$f" || return 1; done
+  [ -d "$H/.clap" ] || fail "the user's own empty ~/.clap is gone"
   run_verb "$H" uninstall || fail "a second uninstall should find nothing to do"
 }
 
@@ -134,7 +145,7 @@ prefix_install() {
   grep -q "^Plug-in .*/lib/vst/Cantorix.so" <<<"$(cd "$T" && "$p/bin/cantorix" info)" ||
     fail "the prefix's cantorix did not load its plug-in"
   run_verb "$H" uninstall --prefix "$p" || fail "uninstall --prefix failed"
-  [ -z "$(find "$p" -type f -o -type l)" ] || fail "left: $(find "$p" -type f -o -type l)"
+  [ -z "$(find "$p" -mindepth 1)" ] || fail "left: $(find "$p" -mindepth 1)"
 }
 
 deb_contents() {
@@ -177,6 +188,10 @@ deb_lintian() {
   out=$(lintian --tag-display-limit 0 "$DEB" 2>&1)
   printf '%s\n' "$out"
   ! grep -q '^E: ' <<<"$out" || fail "lintian: $(grep '^E: ' <<<"$out" | head -3 | tr '\n' ' ')"
+  # No maintainer scripts: the plug-ins below /usr/lib are no libraries for ldconfig.
+  ! grep -q 'maintscript-calls-ldconfig' <<<"$out" || fail "lintian: maintscript-calls-ldconfig"
+  mkdir -p "$T/control" && dpkg-deb --control "$DEB" "$T/control" || fail "dpkg-deb --control"
+  [ "$(ls "$T/control")" = "$(printf 'control\nmd5sums')" ] || fail "control files: $(ls "$T/control" | tr '\n' ' ')"
 }
 
 zip_contents() {

@@ -201,10 +201,11 @@ struct PitchStream::Impl {
           hop(std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds))),
           threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min<size_t>(usableCores(), 16)),
           batchFrames(kChunk * std::max<size_t>(2, 2 * threads)) {
-        analysers.push_back(makeAnalyser());
+        // Every analyser exists before any worker starts (a worker holds its own by reference).
+        for (size_t t = 0; t < threads; ++t) analysers.push_back(makeAnalyser());
         for (size_t t = 1; t < threads; ++t) {
-            analysers.push_back(makeAnalyser());
-            pool.emplace_back([this, t] { workerLoop(*analysers[t]); });
+            AnyAnalyser& own = *analysers[t];
+            pool.emplace_back([this, &own] { workerLoop(own); });
         }
     }
     ~Impl() {
@@ -389,6 +390,38 @@ DeviationStats deviationFromNotes(const std::vector<PitchFrame>& frames, int mas
         const size_t i = static_cast<size_t>(pos);
         const double frac = pos - i;
         return i + 1 < cents.size() ? cents[i] * (1 - frac) + cents[i + 1] * frac : cents[i];
+    };
+    s.medianCents = at(0.5);
+    s.p90Cents = at(0.9);
+    return s;
+}
+
+void DeviationCounter::add(const PitchFrame& f) {
+    if (!f.voiced()) return;
+    const double cents = std::fabs(centsFromNearest(hzToNote(f.hz), mask_));
+    const size_t bin = std::min<size_t>(counts_.size() - 1, static_cast<size_t>(std::lround(cents * 100)));
+    ++counts_[bin];
+    ++voiced_;
+}
+
+DeviationStats DeviationCounter::stats() const {
+    DeviationStats s;
+    s.voicedFrames = voiced_;
+    if (voiced_ == 0) return s;
+    // The value at rank q (0..1) of the sorted values, interpolated as deviationFromNotes does.
+    auto at = [&](double q) {
+        const double pos = q * static_cast<double>(voiced_ - 1);
+        const size_t i = static_cast<size_t>(pos);
+        const double frac = pos - static_cast<double>(i);
+        auto value = [&](size_t rank) {
+            size_t seen = 0;
+            for (size_t b = 0; b < counts_.size(); ++b) {
+                seen += counts_[b];
+                if (seen > rank) return static_cast<double>(b) / 100.0;
+            }
+            return 600.0;
+        };
+        return i + 1 < voiced_ ? value(i) * (1 - frac) + value(i + 1) * frac : value(i);
     };
     s.medianCents = at(0.5);
     s.p90Cents = at(0.9);

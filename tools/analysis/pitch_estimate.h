@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -84,6 +85,18 @@ struct DeviationStats {
     double p90Cents = 0;
 };
 DeviationStats deviationFromNotes(const std::vector<PitchFrame>& frames, int allowedMask);
+// The same statistics counted frame by frame in fixed memory (to a hundredth of a cent).
+class DeviationCounter {
+public:
+    explicit DeviationCounter(int allowedMask) : mask_(allowedMask), counts_(60001, 0) {}
+    void add(const PitchFrame& frame);
+    DeviationStats stats() const;
+
+private:
+    int mask_;
+    std::vector<uint32_t> counts_;  // |cents| in hundredths, 0 .. 600.00 (a tritone: the farthest)
+    size_t voiced_ = 0;
+};
 // Signed distance in cents from the nearest allowed note.
 double centsFromNearest(double note, int allowedMask);
 

@@ -168,29 +168,41 @@ std::string pitchReportSvg(const std::vector<ReportCurve>& curves, const ReportI
 
 // ---- 3. CSV --------------------------------------------------------------------------------------
 
-std::string pitchReportCsv(const std::vector<ReportCurve>& curves, int scaleMask) {
+std::string pitchCsvHeader(const std::vector<std::string>& names) {
     std::string s = "seconds";
+    for (const std::string& n : names) s += "," + n + "_hz," + n + "_note," + n + "_cents";
+    return s + "\n";
+}
+
+std::string pitchCsvRow(double seconds, const std::vector<const PitchFrame*>& frames, int scaleMask) {
+    std::string s = num(seconds, 4);
+    for (const PitchFrame* f : frames) {
+        if (f != nullptr && f->voiced()) {
+            const double n = hzToNote(f->hz);
+            s += "," + num(f->hz, 2) + "," + num(n, 3) + "," + num(centsFromNearest(n, scaleMask), 1);
+        } else {
+            s += ",,,";
+        }
+    }
+    return s + "\n";
+}
+
+std::string pitchReportCsv(const std::vector<ReportCurve>& curves, int scaleMask) {
+    std::vector<std::string> names;
     size_t rows = 0;
     for (const ReportCurve& c : curves) {
-        s += "," + c.name + "_hz," + c.name + "_note," + c.name + "_cents";
+        names.push_back(c.name);
         rows = std::max(rows, c.frames.size());
     }
-    s += "\n";
+    std::string s = pitchCsvHeader(names);
+    std::vector<const PitchFrame*> row(curves.size());
     for (size_t i = 0; i < rows; ++i) {
         double t = 0;
-        for (const ReportCurve& c : curves) {
-            if (i < c.frames.size()) t = c.frames[i].seconds;
+        for (size_t k = 0; k < curves.size(); ++k) {
+            row[k] = i < curves[k].frames.size() ? &curves[k].frames[i] : nullptr;
+            if (row[k]) t = row[k]->seconds;
         }
-        s += num(t, 4);
-        for (const ReportCurve& c : curves) {
-            if (i < c.frames.size() && c.frames[i].voiced()) {
-                const double n = hzToNote(c.frames[i].hz);
-                s += "," + num(c.frames[i].hz, 2) + "," + num(n, 3) + "," + num(centsFromNearest(n, scaleMask), 1);
-            } else {
-                s += ",,,";
-            }
-        }
-        s += "\n";
+        s += pitchCsvRow(t, row, scaleMask);
     }
     return s;
 }

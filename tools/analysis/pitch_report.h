@@ -27,6 +27,10 @@ std::string pitchReportSvg(const std::vector<ReportCurve>& curves, const ReportI
 // Columns: seconds, then for each curve NAME_hz, NAME_note, NAME_cents (from the nearest note
 // of the scale, or of all twelve when none is known); empty fields where a curve is unvoiced.
 std::string pitchReportCsv(const std::vector<ReportCurve>& curves, int scaleMask);
+// The same piece by piece, for a CSV written as the frames come: the header line for curves of
+// these names, and one row (null for a curve that has no frame there).
+std::string pitchCsvHeader(const std::vector<std::string>& names);
+std::string pitchCsvRow(double seconds, const std::vector<const PitchFrame*>& frames, int scaleMask);
 
 // "C4", "F#3": the name of a whole note number.
 std::string noteName(int note);

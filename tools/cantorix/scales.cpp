@@ -71,6 +71,15 @@ int scaleMaskInC(const std::string& name) {
     return -1;
 }
 
+std::string scaleChoiceName(const std::string& name) {
+    const std::string n = upper(name);
+    if (n == "MIDI EFFECT" || n == "MIDI CORRECTION") return n;
+    for (const NamedScale& s : kScales) {
+        if (n == s.name) return n;
+    }
+    return "";
+}
+
 int transposeMask(int mask, int key) {
     key = ((key % 12) + 12) % 12;
     return ((mask << key) | (mask >> (12 - key))) & 0xFFF;

@@ -14,6 +14,9 @@ int keyFromName(const std::string& name);
 // 12-bit mask in key C of a named scale, or -1 for an unknown name (0 for the MIDI modes,
 // which have no fixed notes).
 int scaleMaskInC(const std::string& name);
+// The choice name of a scale as the plug-in spells it ("harmonic  minor" gives "HARMONIC MINOR"),
+// or "" for an unknown name.
+std::string scaleChoiceName(const std::string& name);
 // Rotates a mask in C up to `key`.
 int transposeMask(int maskInC, int key);
 

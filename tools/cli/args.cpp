@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace cantorix::tools {
 
 CliArgs::CliArgs(const std::vector<std::string>& args, const std::set<std::string>& withValue,
@@ -85,7 +87,15 @@ std::string checkedOutputName(const std::string& path, const char* ext, const ch
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (dot == std::string::npos || dot <= nameStart) return path;
+    if (dot == std::string::npos || dot <= nameStart) {
+        // Without an extension only standard output or a target written through (a device, a
+        // FIFO): a plain name may be the audio itself, and no name is made up for the user.
+        struct stat st {};
+        if (path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+            return path;
+        }
+        throw UsageError(path + ": " + what + "; name it " + path + "." + ext);
+    }
     std::string given = path.substr(dot + 1);
     for (char& c : given) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (given != ext) throw UsageError(path + ": " + what + "; name it ." + ext);

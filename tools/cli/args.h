@@ -38,8 +38,9 @@ private:
     std::vector<std::string> positional_;
 };
 
-// `path` when its name ends in ".EXT" (any case) or in no extension at all (a device, "-");
-// otherwise a UsageError "PATH: WHAT; name it .EXT", e.g. for a report written as SVG.
+// `path` when its name ends in ".EXT" (any case), or has no extension and is "-" or an existing
+// device or FIFO; otherwise a UsageError "PATH: WHAT; name it .EXT" (or "name it PATH.EXT"),
+// e.g. for a report written as SVG.
 std::string checkedOutputName(const std::string& path, const char* ext, const char* what);
 
 }  // namespace cantorix::tools

@@ -13,6 +13,7 @@
 
 #include "tools/analysis/voice_synth.h"
 #include "tools/cantorix/scales.h"
+#include "tools/cli/distinct_files.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
 #include "tools/media/audio_file.h"
@@ -35,6 +36,15 @@ int verbDemo(const std::vector<std::string>& raw) {
     const int key = keyFromName(keyName);
     if (key < 0) throw UsageError("--key " + keyName + ": expected a note name such as C, F#, Bb");
     const int rate = static_cast<int>(args.integer("--rate", 44100, 8000, 384000));
+    const std::string inPath = dir + "/demo-input.wav";
+    const std::string outPath = dir + "/demo-output.wav";
+    const std::string svgPath = dir + "/demo-report.svg";
+    DistinctFiles files;
+    if (!args.positional().empty()) files.input(args.positional()[0]);
+    files.output(inPath, "the demo's input copy");
+    files.output(outPath, "the demo's output");
+    files.output(svgPath, "the demo's report");
+    files.check();
 
     LoadedPlugin loaded;
     loadPlugin(loaded, args);
@@ -47,9 +57,6 @@ int verbDemo(const std::vector<std::string>& raw) {
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         throw std::runtime_error(dir + ": " + std::strerror(errno));
     }
-    const std::string inPath = dir + "/demo-input.wav";
-    const std::string outPath = dir + "/demo-output.wav";
-    const std::string svgPath = dir + "/demo-report.svg";
     if (args.positional().empty()) {
         const int inC = scaleMaskInC(scaleName);
         const std::vector<float> voice =

@@ -1,14 +1,18 @@
 // cantorix render IN OUT: an audio file through the plug-in, with its pitch report on request.
 #include "tools/cli/verbs.h"
 
-#include <sys/stat.h>
+#include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "tools/cantorix/scales.h"
+#include "tools/cli/distinct_files.h"
 #include "tools/cli/plugin_options.h"
 #include "tools/cli/report_files.h"
+#include "tools/cli/take_analysis.h"
+#include "tools/host/param_values.h"
 #include "tools/media/audio_file.h"
 #include "tools/media/interrupt.h"
 #include "tools/media/midi_effects.h"
@@ -20,22 +24,26 @@ namespace cantorix::tools {
 
 namespace {
 
-void requireOutputDiffers(const std::string& in, const std::string& out) {
-    struct stat a {}, b {};
-    if (::stat(in.c_str(), &a) == 0 && ::stat(out.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino) {
-        throw UsageError(out + ": the output would overwrite the input");
-    }
-}
-
 std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// The rate a render runs at when none is asked for: the input's, or 48 kHz where the output's
+// codec cannot take the input's rate (Opus encodes at 8, 12, 16, 24 and 48 kHz only).
+int renderRateFor(const RenderJob& job, const AudioReader& input) {
+    const int rate = input.sampleRate();
+    const AudioFormat out = outputFormatFor(job.output, input.format(), input.channels(), rate, job.outputType);
+    if ((out.sndfileFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return rate;
+    for (int r : {8000, 12000, 16000, 24000, 48000}) {
+        if (r == rate) return rate;
+    }
+    return 48000;
+}
 
 }  // namespace
 
 int verbRender(const std::vector<std::string>& raw) {
     const CliArgs args(raw,
                        join({"--set", "--program", "--midi", "--block", "--rate", "--channels", "--report", "--csv", "--type",
-                             "--quality", "--channel"},
+                             "--quality", "--channel", "--key", "--scale"},
                             kCommonValues),
                        join({"--midi-notes-only"}, kCommonFlags));
     if (args.has("--help") || args.has("-h")) {
@@ -54,13 +62,26 @@ int verbRender(const std::vector<std::string>& raw) {
     job.sampleRate = static_cast<int>(args.integer("--rate", 0, 8000, 384000));
     job.keepMono = args.has("--report") || args.has("--csv");
     job.progress = !quiet(args) && ProgressBar::stderrIsTerminal();
-    requireOutputDiffers(job.input, job.output);
+    DistinctFiles files;
+    files.input(job.input);
+    if (args.has("--midi")) files.input(args.value("--midi"));
+    files.output(job.output, "the output");
+    if (args.has("--report")) files.output(args.value("--report"), "the report");
+    if (args.has("--csv")) files.output(args.value("--csv"), "the table");
+    files.check();
 
     // Inputs are checked before the plug-in runs, so that bad input fails fast.
     const AudioReader probe(job.input);
     if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
         std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
                              "(ADPCM would pad it to whole blocks)\n", outputName(job.output).c_str());
+    }
+    if (job.sampleRate == 0 && renderRateFor(job, probe) != probe.sampleRate()) {
+        job.sampleRate = renderRateFor(job, probe);
+        if (!quiet(args)) {
+            std::fprintf(stderr, "%s: Opus takes 8, 12, 16, 24 or 48 kHz; the %d Hz input is converted to %d Hz\n",
+                         outputName(job.output).c_str(), probe.sampleRate(), job.sampleRate);
+        }
     }
     MidiFile midi;
     if (args.has("--midi")) midi = readMidiFile(args.value("--midi"));
@@ -74,6 +95,29 @@ int verbRender(const std::vector<std::string>& raw) {
     }
     checkChannels(plugin, job.inputChannel > 0 ? 1 : probe.channels(), job.outputChannels);
     applyPluginSettings(plugin, args, !quiet(args));
+    if (args.has("--key") || args.has("--scale")) {
+        // Slot #1 gets the scale, Key the key; "auto" (or the one of them not given, beside an
+        // auto) is found in the input first.
+        std::string key = args.value("--key"), scale = args.value("--scale");
+        if (key == "auto" || scale == "auto") {
+            if (job.input == "-") throw UsageError("--key auto and --scale auto need an input file, not standard input");
+            if (key.empty()) key = "auto";
+            if (scale.empty()) scale = "auto";
+            const KeyChoice choice = chooseKey(job.input, key, scale, job.progress);
+            key = choice.key;
+            scale = choice.scale;
+            if (!quiet(args)) {
+                std::fprintf(stderr, "found in %s: %s %s, %ld %% of the voiced time on its notes\n",
+                             baseName(job.input).c_str(), key.c_str(), scale.c_str(), std::lround(choice.share * 100));
+                for (const std::string& line : choice.report) std::fprintf(stderr, "  %s\n", line.c_str());
+            }
+        }
+        if (!scale.empty()) {
+            applySetting(plugin, "Select scale=#1");
+            applySetting(plugin, "Scale#1=" + scale);
+        }
+        if (!key.empty()) applySetting(plugin, "Key=" + key);
+    }
     size_t leftOut = 0;
     if (args.has("--midi")) {
         job.midi = toFrames(midi, job.sampleRate > 0 ? job.sampleRate : probe.sampleRate());
@@ -110,6 +154,10 @@ int verbRender(const std::vector<std::string>& raw) {
     reports.commit();
     if (!quiet(args)) {
         for (const std::string& line : result.midiEffects) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    // Said even when quiet: the output is most likely not what was wanted.
+    for (const std::string& line : result.midiWarnings) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!quiet(args)) {
         std::string midiNote;
         if (args.has("--midi")) {
             midiNote = ", " + std::to_string(result.midiEvents) + " MIDI events";

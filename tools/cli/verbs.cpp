@@ -3,6 +3,9 @@
 // share is in plugin_options.h and report_files.h.
 #include "tools/cli/verbs.h"
 
+#include <string>
+#include <utility>
+
 namespace cantorix::tools {
 
 // ---- Usage ---------------------------------------------------------------------------------------
@@ -15,10 +18,15 @@ const char* const kRenderHelp =
     "      --set NAME=VALUE   set a parameter by its name and display text (repeatable),\n"
     "                         e.g. --set \"Scale#1=HARMONIC MINOR\" --set Key=Eb --set Ratio=80\n"
     "      --program N        select program N first\n"
+    "      --key K|auto       set Key; auto finds the key in the input first (analyze\n"
+    "                         --find-key) and says what it chose\n"
+    "      --scale NAME|auto  select slot #1 and set Scale#1; auto finds it likewise\n"
+    "                         (with --key auto and no --scale, both are found)\n"
     "      --midi FILE.mid    play a Standard MIDI File into the plug-in, sample-accurately;\n"
     "                         each kind of message that changed a setting is told on\n"
     "                         standard error (\"MIDI: modulation wheel set Ratio to 0 % ...\")\n"
-    "      --midi-notes-only  pass only the file's note-on and note-off messages\n"
+    "      --midi-notes-only  pass only the file's note-on and note-off messages (a file\n"
+    "                         that starts with modulation wheel 0 sets Ratio to 0 %)\n"
     "      --block N          frames per block (default 512)\n"
     "      --rate HZ          run the plug-in at this rate; the input is converted to it\n"
     "                         and the output written at it (default: the input's rate)\n"
@@ -31,9 +39,23 @@ const char* const kRenderHelp =
     "      --quality 0..10    quality of Ogg Vorbis, Opus and MP3 outputs (default 7)\n";
 const char* const kInfoHelp = "  info              identity, capabilities, parameters with their values, programs\n";
 const char* const kAnalyzeHelp =
-    "  analyze IN        the pitch of a file over time (- is standard input)\n"
-    "      --csv FILE.csv, --report FILE.svg (CSV on standard output when neither is given)\n"
-    "      --key K --scale NAME   the notes to highlight and measure against\n";
+    "  analyze IN        the pitch of a file over time (- is standard input); the file is\n"
+    "                    streamed, in memory that does not grow with its length\n"
+    "      --csv FILE.csv, --report FILE.svg (CSV on standard output when no output is given)\n"
+    "      --key K --scale NAME   the notes to highlight, measure against and snap to;\n"
+    "                         auto for either finds it first (as --find-key)\n"
+    "      --midi FILE.mid    the sung notes as a Standard MIDI File: one note per sung note\n"
+    "                         (vibrato, scoops and short dropouts stay inside it; a note\n"
+    "                         after a breath is a new one), velocity from the level, timed\n"
+    "                         to the millisecond; on the nearest semitone, or on the nearest\n"
+    "                         note of --key/--scale\n"
+    "      --bend             add the pitch's deviation from each note as pitch bends\n"
+    "      --bend-range N     the bend range in semitones, stated in the file (default 2)\n"
+    "      --tempo BPM        the file's tempo, to match a session (default 120)\n"
+    "      --midi-channel N   the notes' channel (default 1)\n"
+    "      --find-key         rank the plug-in's keys and scales by the share of the voiced\n"
+    "                         time (level and duration weighted) on their notes; print the\n"
+    "                         best, naming those that fit the same notes together\n";
 const char* const kDemoHelp =
     "  demo [IN]         synthesise a sung phrase (or take IN), correct it, and report\n"
     "      --out DIR          folder for demo-input.wav, demo-output.wav, demo-report.svg\n"
@@ -55,17 +77,48 @@ const char* const kEditHelp =
     "                         was played through once)\n"
     "      --set NAME=VALUE, --program N, --plugin PATH, --quiet as for render\n";
 const char* const kCommonHelp =
+    "Common options:\n"
+    "  --plugin PATH     the VST 2 plug-in binary (default: Cantorix.so beside cantorix or\n"
+    "                    installed)\n"
+    "  --quiet, -q       no progress display and no notes on standard error\n"
+    "  --help, -h        this text (VERB --help: one verb's)\n"
     "  --version         the version of cantorix and its licence\n"
     "\n"
-    "  common: --plugin PATH (default: Cantorix.so beside cantorix or installed), --quiet, --help\n"
-    "  render and demo also take --set, --program and --block. A key is written as the\n"
-    "  plug-in shows it or in another spelling (C#, Db, bb, f#).\n";
+    "render and demo also take --set, --program and --block. A key is written as the\n"
+    "plug-in shows it or in another spelling (C#, Db, bb, f#).\n";
+
+// A verb's help in two parts: its own line (with the lines that continue it) and its options
+// (the lines from the first that starts with an indented "-").
+void splitVerbHelp(const char* text, std::string& head, std::string& options) {
+    const std::string all = text;
+    size_t at = 0;
+    bool inOptions = false;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        end = end == std::string::npos ? all.size() : end + 1;
+        const std::string line = all.substr(at, end - at);
+        inOptions = inOptions || line.rfind("      -", 0) == 0;
+        (inOptions ? options : head) += line;
+        at = end;
+    }
+}
 
 }  // namespace
 
+// The verbs first, then each verb's options under its own heading, then the common options:
+// read as a man page too (help2man makes the headings its sub-sections).
 std::string usageText() {
-    return std::string("usage: cantorix VERB [options]\n\n") + kRenderHelp + kInfoHelp + kAnalyzeHelp + kDemoHelp +
-           kValidateHelp + kEditHelp + "\n" + kCommonHelp;
+    const std::pair<const char*, const char*> verbs[] = {
+        {"render", kRenderHelp}, {"info", kInfoHelp}, {"analyze", kAnalyzeHelp},
+        {"demo", kDemoHelp},     {"validate", kValidateHelp}, {"edit", kEditHelp}};
+    std::string heads, options;
+    for (const auto& [verb, text] : verbs) {
+        std::string head, own;
+        splitVerbHelp(text, head, own);
+        heads += head;
+        if (!own.empty()) options += std::string("Options of ") + verb + ":\n" + own + "\n";
+    }
+    return "Usage: cantorix VERB [options]\n\nVerbs:\n" + heads + "\n" + options + kCommonHelp;
 }
 
 std::string verbUsageText(const std::string& verb) {
@@ -76,7 +129,7 @@ std::string verbUsageText(const std::string& verb) {
                           : verb == "edit"    ? kEditHelp
                                               : nullptr;
     if (section == nullptr) return usageText();
-    return "usage: cantorix " + verb + " [options]\n\n" + section + "\n" + kCommonHelp;
+    return "Usage: cantorix " + verb + " [options]\n\n" + section + "\n" + kCommonHelp;
 }
 
 }  // namespace cantorix::tools

@@ -114,6 +114,7 @@ intptr_t VST2_CALL PluginInstance::hostCallback(vst2::AEffect* effect, int32_t o
 
 std::unique_ptr<PluginInstance> PluginInstance::create(const PluginModule& module) {
     std::unique_ptr<PluginInstance> self(new PluginInstance());
+    self->module_ = &module;
     creatingState = &self->state_;
     vst2::AEffect* effect = module.entry()(&PluginInstance::hostCallback);
     creatingState = nullptr;

@@ -80,6 +80,8 @@ public:
 
     vst2::AEffect* effect() const { return effect_; }
     const HostState& state() const { return state_; }
+    // The module the instance was made from (it outlives its instances).
+    const PluginModule& module() const { return *module_; }
 
     int32_t numParams() const { return effect_->numParams; }
     int32_t numPrograms() const { return effect_->numPrograms; }
@@ -136,6 +138,7 @@ private:
     std::string readText(int32_t opcode, int32_t index, intptr_t value = 0);
 
     vst2::AEffect* effect_ = nullptr;
+    const PluginModule* module_ = nullptr;
     HostState state_;
     bool resumed_ = false;
     int32_t outputCount_ = 0;

@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
+#include "tools/media/checked_io.h"
+#include "tools/media/container_sizes.h"
 #include "tools/media/interrupt.h"
 
 namespace cantorix::tools {
@@ -62,7 +65,7 @@ int temporaryFile() {
 
 int reopen(int fd) {
     const int again = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-    if (again < 0) throw std::runtime_error(std::string("cannot reread the input copy: ") + std::strerror(errno));
+    if (again < 0) throw std::runtime_error(std::string("cannot reread the input: ") + std::strerror(errno));
     return again;
 }
 
@@ -114,12 +117,21 @@ int openInput(const std::string& path) {
         ::close(fd);
         throw std::runtime_error(name + ": is a folder, not an audio file");
     }
-    if (S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0) {
+    if (S_ISREG(st.st_mode)) {
         if (st.st_size == 0) {
             ::close(fd);
             throw std::runtime_error(name + ": the file is empty");
         }
-        return fd;
+        if (path != "-") return fd;
+        // A file on standard input is read from its start, through a description of its own:
+        // the duplicate shares its position with every other open of it. Without /proc it is
+        // copied from its start, as a pipe is.
+        const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (own >= 0) {
+            ::close(fd);
+            return own;
+        }
+        ::lseek(fd, 0, SEEK_SET);
     }
     int copy = -1;
     try {
@@ -148,6 +160,35 @@ bool plainPcm16(int format) {
 
 }  // namespace
 
+namespace {
+
+// Where the header of a file gives more audio than the file holds, libsndfile reads what there
+// is and notes it in its log: the data chunk "data : 96000 (should be 47978)" (WAV), the sound
+// chunk " SSND : ..." (AIFF), "  Data Size   : ..." (AU), " BODY : ..." (IFF), or a line
+// "*** File seems to be truncated." (MAT). Sizes by which a stream leaves its length open are no
+// promise.
+std::string headerPromiseProblem(SNDFILE* file) {
+    std::vector<char> log(1 << 14, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    const std::string text(log.data());
+    if (text.find("\n*** File seems to be truncated.") != std::string::npos) {
+        return "the header gives more audio than the file holds; it is damaged or cut short";
+    }
+    for (const char* chunk : {"\ndata : ", "\n SSND : ", "\nSSND : ", "\n  Data Size   : ", "\n BODY : "}) {
+        const size_t at = text.find(chunk);
+        if (at == std::string::npos) continue;
+        unsigned long long given = 0, held = 0;
+        const char* line = text.c_str() + at + std::strlen(chunk);
+        if (std::sscanf(line, "%llu (should be %llu)", &given, &held) != 2 || given <= held) continue;
+        if (given == 0x7FFFF000ull || given == 0xFFFFFFFFull || given == 0x7FFFFFFFull) continue;
+        return "the header gives " + std::to_string(given) + " bytes of audio, the file holds " +
+               std::to_string(held) + "; it is damaged or cut short";
+    }
+    return "";
+}
+
+}  // namespace
+
 AudioReader::AudioReader(const std::string& path) : path_(displayName(path)) {
     const int fd = openInput(path);
     SF_INFO info;
@@ -158,10 +199,15 @@ AudioReader::AudioReader(const std::string& path) : path_(displayName(path)) {
                                  sf_strerror(nullptr) + ")");
     }
     format_ = {info.format, info.channels, info.samplerate};
-    frames_ = info.frames;
+    // A FLAC stream leaves its length open; MPEG's is an estimate.
+    frames_ = info.frames == SF_COUNT_MAX ? -1 : info.frames;
+    exactLength_ = frames_ >= 0 && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
     pcm16_ = plainPcm16(info.format);
+    const std::string promise = headerPromiseProblem(file_);
     std::string problem;
-    if (info.channels <= 0) {
+    if (!promise.empty()) {
+        problem = promise;
+    } else if (info.channels <= 0) {
         problem = "the file has no audio channels";
     } else if (info.frames <= 0) {
         problem = "the file holds no audio (0 frames)";
@@ -180,6 +226,30 @@ AudioReader::~AudioReader() {
 }
 
 int64_t AudioReader::read(float* interleaved, int64_t frames) {
+    const int64_t n = readSome(interleaved, frames);
+    read_ += n;
+    if (n < frames && !ended_) {
+        ended_ = true;
+        checkEnd();
+    }
+    return n;
+}
+
+void AudioReader::checkEnd() const {
+    const std::string why = sf_error(file_) != SF_ERR_NO_ERROR ? std::string(" (") + sf_strerror(file_) + ")" : "";
+    if (read_ == 0) throw std::runtime_error(path_ + ": the file holds no audio (0 frames)" + why);
+    if (frames_ >= 0 && read_ >= frames_) return;
+    if (exactLength_) {
+        throw std::runtime_error(path_ + ": the audio ends after " + std::to_string(read_) + " of the " +
+                                 std::to_string(frames_) + " frames the file gives" + why +
+                                 "; it is damaged or cut short");
+    }
+    // The container does not give its length: what could be read is all there is.
+    std::fprintf(stderr, "%s: warning: the file does not give its length exactly; %lld frames read\n",
+                 path_.c_str(), static_cast<long long>(read_));
+}
+
+int64_t AudioReader::readSome(float* interleaved, int64_t frames) {
     if (!pcm16_) {
         const sf_count_t n = sf_readf_float(file_, interleaved, frames);
         if (n < 0) throw std::runtime_error(path_ + ": read error");
@@ -259,8 +329,9 @@ bool isLossy(int format) {
 
 }  // namespace
 
-AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, double quality)
+AudioWriter::AudioWriter(const std::string& path, const AudioFormat& requested, double quality, int64_t frames)
     : path_(path == "-" ? "standard output" : path) {
+    AudioFormat format = requested;
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.format = format.sndfileFormat;
@@ -274,6 +345,11 @@ AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, dou
     }
     channels_ = format.channels;
     out_ = std::make_unique<OutputFile>(path);
+    // A WAV stream has its sizes left open (below); any other output is sized up front.
+    if (out_->seekable() || (format.sndfileFormat & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) {
+        format = formatForLength(format, frames, path_);
+        info.format = format.sndfileFormat;
+    }
     if (!out_->seekable() && (format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
         // libsndfile writes WAV sizes back into the header at the end, which a stream cannot
         // take: the header goes first with open sizes, then the frames as raw samples.
@@ -286,9 +362,18 @@ AudioWriter::AudioWriter(const std::string& path, const AudioFormat& format, dou
         out_->write(openWavHeader(*sample, format.channels, format.sampleRate));
         info.format = SF_FORMAT_RAW | sample->subtype | SF_ENDIAN_LITTLE;
     }
-    file_ = sf_open_fd(out_->fd(), SFM_WRITE, &info, SF_FALSE);
+    // Through the checked I/O, except into a pipe or a socket, which libsndfile must see as
+    // such (it writes them in one pass) and whose reader sees what arrives.
+    struct stat st {};
+    if (::fstat(out_->fd(), &st) == 0 && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+        io_ = std::make_unique<CheckedIo>(out_->fd());
+        file_ = io_->open(&info);
+    } else {
+        file_ = sf_open_fd(out_->fd(), SFM_WRITE, &info, SF_FALSE);
+    }
+    sizeLimited_ = !holdsAnyLength(info.format) && out_->seekable();
     if (file_ == nullptr) {
-        std::string why = sf_strerror(nullptr);
+        std::string why = io_ && io_->failed() ? io_->failure() : sf_strerror(nullptr);
         if (!out_->seekable()) why += "; types that can be streamed: " + streamableTypes();
         throw std::runtime_error(path_ + ": cannot write the audio file (" + why + ")");
     }
@@ -339,20 +424,33 @@ void AudioWriter::write(const float* interleaved, int64_t frames) {
             // Rounded down: one less where truncation went up (below zero).
             out[i] = static_cast<short>(truncated - static_cast<int>(static_cast<float>(truncated) > clipped));
         }
-        if (sf_writef_short(file_, shorts_.data(), frames) != frames)
-            throw std::runtime_error(path_ + ": write error (" + sf_strerror(file_) + ")");
+        checkWritten(sf_writef_short(file_, shorts_.data(), frames) == frames);
         return;
     }
-    if (sf_writef_float(file_, interleaved, frames) != frames) {
-        throw std::runtime_error(path_ + ": write error (" + sf_strerror(file_) + ")");
-    }
+    checkWritten(sf_writef_float(file_, interleaved, frames) == frames);
+}
+
+void AudioWriter::checkWritten(bool complete) {
+    if (io_ && io_->failed()) throw std::runtime_error(path_ + ": cannot write the audio (" + io_->failure() + ")");
+    if (!complete) throw std::runtime_error(path_ + ": cannot write the audio (" + sf_strerror(file_) + ")");
 }
 
 void AudioWriter::finish() {
     if (file_ == nullptr) return;
     const int rc = sf_close(file_);
     file_ = nullptr;
+    // The encoders' last data and the header go out in sf_close, which does not always say
+    // when they could not be written.
+    if (io_ && io_->failed()) {
+        throw std::runtime_error(path_ + ": cannot finish the audio file (" + io_->failure() + ")");
+    }
     if (rc != 0) throw std::runtime_error(path_ + ": cannot finish the audio file (" + sf_error_number(rc) + ")");
+    // Data that outgrew the estimate of a container with 32-bit sizes: its header would lie.
+    struct stat st {};
+    if (sizeLimited_ && ::fstat(out_->fd(), &st) == 0 && static_cast<uint64_t>(st.st_size) > kLargest32BitFile) {
+        throw std::runtime_error(path_ + ": the audio came to more than this file type can hold (4 GiB); types that "
+                                 "can hold it: " + anyLengthTypes());
+    }
 }
 
 void AudioWriter::commit() {
@@ -433,6 +531,36 @@ const std::vector<OutputType>& outputTypes() {
 }
 
 }  // namespace
+
+std::string anyLengthTypes() {
+    std::string list;
+    for (const OutputType& t : outputTypes()) {
+        if (holdsAnyLength(t.format)) list += (list.empty() ? "" : ", ") + t.name;
+    }
+    return list + (list.empty() ? "" : ", ") + "wav (as RF64)";
+}
+
+AudioFormat formatForLength(const AudioFormat& format, int64_t frames, const std::string& name) {
+    const uint64_t bytes = dataBytes(format.sndfileFormat, format.channels, frames);
+    if (frames < 0 || holdsAnyLength(format.sndfileFormat) || fits32BitSizes(bytes)) return format;
+    const int major = format.sndfileFormat & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) {
+        // The EBU's 64-bit WAV: the same chunks, with the sizes in a ds64 chunk.
+        AudioFormat rf64 = format;
+        rf64.sndfileFormat = SF_FORMAT_RF64 | (format.sndfileFormat & SF_FORMAT_SUBMASK);
+        return rf64;
+    }
+    SF_FORMAT_INFO info;
+    info.format = major;
+    const std::string type = sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.extension != nullptr
+                                 ? std::string(".") + info.extension : "this type of";
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
+    throw std::runtime_error(name + ": " + std::to_string(frames) + " frames of " + std::to_string(format.channels) +
+                             (format.channels == 1 ? " channel" : " channels") + " make " + size +
+                             ", more than " + type + " files can hold (4 GiB); types that can hold it: " +
+                             anyLengthTypes());
+}
 
 bool isBlockCodec(int subtype) {
     subtype &= SF_FORMAT_SUBMASK;
@@ -516,9 +644,9 @@ AudioData readAudioFile(const std::string& path) {
 
 void writeAudioFile(const std::string& path, const AudioFormat& format,
                     const std::vector<std::vector<float>>& channels) {
-    AudioWriter writer(path, format);
     const size_t c = channels.size();
     const size_t frames = c == 0 ? 0 : channels[0].size();
+    AudioWriter writer(path, format, AudioWriter::kDefaultQuality, static_cast<int64_t>(frames));
     std::vector<float> buffer(4096 * c);
     for (size_t start = 0; start < frames; start += 4096) {
         const size_t n = std::min<size_t>(4096, frames - start);

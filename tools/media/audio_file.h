@@ -13,6 +13,10 @@
 struct sf_private_tag;
 
 namespace cantorix::tools {
+class CheckedIo;
+}
+
+namespace cantorix::tools {
 
 // Container and sample encoding, as libsndfile numbers them (major | subtype).
 struct AudioFormat {
@@ -25,8 +29,8 @@ class AudioReader {
 public:
     // Opens `path` ("-": standard input; an input that cannot seek, such as a pipe, is first
     // copied to an unlinked temporary file). Throws std::runtime_error with one line naming the
-    // problem: missing, unreadable, empty, not an audio file, no frames, or a sample rate
-    // outside 8..384 kHz.
+    // problem: missing, unreadable, empty, not an audio file, no frames, a header that gives
+    // more audio than the file holds, or a sample rate outside 8..384 kHz.
     explicit AudioReader(const std::string& path);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
@@ -35,15 +39,24 @@ public:
     const AudioFormat& format() const { return format_; }
     int channels() const { return format_.channels; }
     int sampleRate() const { return format_.sampleRate; }
+    // The frames the file gives (an estimate for MP3); -1 when it does not say (a FLAC stream).
     int64_t frames() const { return frames_; }
-    // Reads up to `frames` interleaved frames; returns how many were read (0 at the end).
+    // Reads up to `frames` interleaved frames; returns how many were read (0 at the end). The end
+    // is checked when it comes: no audio at all, or fewer frames than a file that gives its
+    // length exactly promises (a damaged or cut file), throws std::runtime_error; fewer than
+    // an estimate, or a length not given, is a warning on stderr with the frames read.
     int64_t read(float* interleaved, int64_t frames);
 
 private:
+    int64_t readSome(float* interleaved, int64_t frames);
+    void checkEnd() const;
     std::string path_;
     sf_private_tag* file_ = nullptr;
     AudioFormat format_;
     int64_t frames_ = 0;
+    bool exactLength_ = false;    // the container gives its length exactly
+    int64_t read_ = 0;            // frames read so far
+    bool ended_ = false;
     bool pcm16_ = false;          // read as 16-bit integers and converted here
     std::vector<short> shorts_;   // their buffer
 };
@@ -55,7 +68,11 @@ public:
     // sizes left open. `quality` (0 to 1) is the VBR quality of Vorbis, Opus and MP3. Throws
     // std::runtime_error when the format cannot hold the channels or rate, or the target
     // cannot be written.
-    AudioWriter(const std::string& path, const AudioFormat& format, double quality = kDefaultQuality);
+    // `frames`, when known (not negative), sizes the file up front (see formatForLength).
+    // Every write, and the encoder's last data and the header written at the end, is checked:
+    // a failure throws with the file's name and the system's reason.
+    AudioWriter(const std::string& path, const AudioFormat& format, double quality = kDefaultQuality,
+                int64_t frames = -1);
     static constexpr double kDefaultQuality = 0.7;
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
@@ -68,9 +85,12 @@ public:
     void commit();
 
 private:
+    void checkWritten(bool complete);
     std::string path_;
     std::unique_ptr<OutputFile> out_;
+    std::unique_ptr<CheckedIo> io_;  // null for a pipe or socket (written by descriptor)
     sf_private_tag* file_ = nullptr;
+    bool sizeLimited_ = false;       // a container with 32-bit sizes in a file
     int channels_ = 0;
     bool pcm16_ = false;          // converted here and written as 16-bit integers
     std::vector<short> shorts_;   // their buffer
@@ -87,6 +107,14 @@ AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input
 // that can be written to a stream that cannot seek (a pipe).
 std::string writableTypes();
 std::string streamableTypes();
+
+// The format that holds `frames` frames (negative: not known): `format` itself when its sizes
+// suffice; a WAV whose data would pass the 32-bit sizes as RF64 with the same samples; any other
+// type with 32-bit sizes then throws std::runtime_error ("NAME: F frames of C channels make
+// X GiB, more than .aiff files can hold (4 GiB); types that can hold it: ...").
+AudioFormat formatForLength(const AudioFormat& format, int64_t frames, const std::string& name);
+// The writable types that hold any length ("au, caf, flac, ..., wav (as RF64)").
+std::string anyLengthTypes();
 
 // IMA and MS ADPCM: samples in whole blocks (an output in them is written as 16-bit PCM).
 bool isBlockCodec(int subtype);

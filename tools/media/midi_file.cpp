@@ -7,6 +7,8 @@
 #include "tools/media/midi_file.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -72,6 +74,10 @@ struct TickEvent {
     MidiMessage message;
 };
 
+std::string tooManyEvents() {
+    return "more than " + std::to_string(kMaxMidiEvents) + " events, more than a MIDI file may hold here";
+}
+
 int dataBytes(uint8_t status) {
     const uint8_t kind = status & 0xF0;
     return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
@@ -96,6 +102,7 @@ void readTrack(Cursor c, int track, std::vector<TickEvent>& out) {
             if (type == 0x2F) return;  // end of track
             if (type == 0x51) {
                 if (len != 3) c.fail("a tempo event that is not three bytes long");
+                if (out.size() >= kMaxMidiEvents) c.fail(tooManyEvents());
                 ev.tempo = true;
                 ev.value = (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2];
                 if (ev.value == 0) c.fail("a tempo of zero");
@@ -122,6 +129,7 @@ void readTrack(Cursor c, int track, std::vector<TickEvent>& out) {
         const uint8_t d2 = dataBytes(status) == 2 ? c.byte() : 0;
         if ((d1 | d2) & 0x80) c.fail("a status byte where a data byte belongs");
         ev.message = {0.0, status, d1, d2};
+        if (out.size() >= kMaxMidiEvents) c.fail(tooManyEvents());
         out.push_back(ev);
     }
 }
@@ -215,7 +223,10 @@ std::vector<TimedMidi> toFrames(const MidiFile& file, double sampleRate) {
     std::vector<TimedMidi> out;
     out.reserve(file.messages.size());
     for (const MidiMessage& m : file.messages) {
-        const auto frame = static_cast<int64_t>(std::floor(m.seconds * sampleRate + 0.5));
+        // Beyond what a frame count holds (2^63 frames) a time saturates: such an event lies
+        // after the end of any audio.
+        const double at = std::floor(m.seconds * sampleRate + 0.5);
+        const int64_t frame = at >= 9.2e18 ? INT64_MAX : at <= 0 ? 0 : static_cast<int64_t>(at);
         out.push_back({frame, m.status, m.data1, m.data2});
     }
     return out;

@@ -3,6 +3,7 @@
 // Every read is bounded by the file's own chunk lengths; a damaged file gives one clear error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,12 @@ struct MidiFile {
     std::vector<MidiMessage> messages;  // in time order; equal times keep track and file order
 };
 
-// Parses the bytes of a file; `name` is used in error messages. Throws std::runtime_error.
+// The most channel messages and tempo changes a file may hold (what a render can use many
+// times over; each costs about 100 bytes while it is read).
+constexpr size_t kMaxMidiEvents = 1000000;
+
+// Parses the bytes of a file; `name` is used in error messages. Throws std::runtime_error, also
+// for a file of more than kMaxMidiEvents events.
 MidiFile parseMidiFile(const std::vector<uint8_t>& bytes, const std::string& name);
 // Reads and parses a file (at most 64 MiB).
 MidiFile readMidiFile(const std::string& path);
@@ -32,7 +38,7 @@ struct TimedMidi {
     int64_t frame;
     uint8_t status, data1, data2;
 };
-// Frames at `sampleRate`, rounded to the nearest frame.
+// Frames at `sampleRate`, rounded to the nearest frame; times beyond 2^63 frames saturate.
 std::vector<TimedMidi> toFrames(const MidiFile& file, double sampleRate);
 
 }  // namespace cantorix::tools

@@ -1,6 +1,8 @@
 // An output file: replaced atomically when it is a regular file, written through otherwise.
 #include "tools/media/output_file.h"
 
+#include "tools/media/file_identity.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,24 +23,19 @@ mode_t creationMode() {
     return 0666 & ~mask;
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The path a chain of symbolic links ends at (the last one may name a file not yet there).
-std::string followLinks(const std::string& path) {
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-        std::vector<char> buf(PATH_MAX + 1);
-        const ssize_t n = ::readlink(p.c_str(), buf.data(), PATH_MAX);
-        if (n <= 0) return p;
-        const std::string link(buf.data(), static_cast<size_t>(n));
-        p = link[0] == '/' ? link : folderOf(p) + link;
+// ".NAME.part-XXXXXX" (the pattern of mkstemp), with NAME cut short, at a character, where the
+// whole would pass the longest name the folder takes.
+std::string temporaryName(const std::string& base, const std::string& dir) {
+    static const std::string kPrefix = ".", kSuffix = ".part-XXXXXX";
+    const long max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    const size_t limit = max > 0 ? static_cast<size_t>(max) : 255;
+    std::string name = base;
+    if (kPrefix.size() + name.size() + kSuffix.size() > limit) {
+        size_t keep = limit > kPrefix.size() + kSuffix.size() ? limit - kPrefix.size() - kSuffix.size() : 1;
+        while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        name.resize(keep);
     }
-    throw std::runtime_error(path + ": too many levels of symbolic links");
+    return kPrefix + name + kSuffix;
 }
 
 }  // namespace
@@ -66,7 +63,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     const std::string dir = folderOf(target_);
     const std::string base = target_.substr(dir.size());
     if (base.empty()) throw std::runtime_error(path_ + ": no file name");
-    const std::string pattern = dir + "." + base + ".part-XXXXXX";
+    const std::string pattern = dir + temporaryName(base, dir);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkstemp(name.data());
@@ -75,7 +72,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
                                  std::strerror(errno) + ")");
     }
     tempPath_ = name.data();
-    ::fchmod(fd_, creationMode());
+    // A file that is replaced keeps its permissions (and, where allowed, its owner and group);
+    // a new one gets the usual ones.
+    if (exists && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+        // Not the owner: the new file stays this user's.
+    }
+    ::fchmod(fd_, exists ? (st.st_mode & 0777) : creationMode());
 }
 
 void OutputFile::openThrough(const std::string& how) {

@@ -43,7 +43,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     if (rate != reader.sampleRate()) resampler = std::make_unique<Resampler>(reader, rate);
     const int64_t totalFrames = resampler ? resampler->frames() : reader.frames();
     const AudioFormat outFormat = outputFormatFor(job.output, reader.format(), outCh, rate, job.outputType);
-    auto writer = std::make_unique<AudioWriter>(job.output, outFormat, job.quality);
+    auto writer = std::make_unique<AudioWriter>(job.output, outFormat, job.quality, totalFrames);
 
     // Files are read and written in chunks of whole blocks (about 64k frames), so that the
     // plug-in's block size does not set the number of system calls.
@@ -63,7 +63,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
 
     RenderResult result;
     result.sampleRate = rate;
-    if (job.keepMono) {
+    if (job.keepMono && totalFrames > 0) {
         result.inputMono.reserve(static_cast<size_t>(totalFrames));
         result.outputMono.reserve(static_cast<size_t>(totalFrames));
     }
@@ -144,6 +144,7 @@ RenderResult renderFile(host::PluginInstance& plugin, const RenderJob& job) {
     else result.writer = std::move(writer);
     result.frames = position;
     result.midiEffects = effects.report();
+    result.midiWarnings = effects.warnings(block);
     return result;
 }
 

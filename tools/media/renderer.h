@@ -43,6 +43,7 @@ struct RenderResult {
     int64_t midiEvents = 0;           // events delivered
     int64_t midiAfterEnd = 0;         // events later than the audio, not delivered
     std::vector<std::string> midiEffects;  // the settings MIDI events changed (MidiEffects::report)
+    std::vector<std::string> midiWarnings;  // what is likely a mistake (MidiEffects::warnings)
     std::vector<float> inputMono;     // filled when keepMono
     std::vector<float> outputMono;
     std::unique_ptr<AudioWriter> writer;  // the finished, uncommitted output (commitOutput false)

@@ -16,7 +16,7 @@ constexpr int64_t kInputChunk = 16384;
 Resampler::Resampler(AudioReader& reader, int rate)
     : reader_(reader), rate_(rate), channels_(reader.channels()),
       ratio_(static_cast<double>(rate) / reader.sampleRate()),
-      frames_(static_cast<int64_t>(std::llround(reader.frames() * ratio_))),
+      frames_(reader.frames() < 0 ? -1 : static_cast<int64_t>(std::llround(reader.frames() * ratio_))),
       input_(static_cast<size_t>(kInputChunk * reader.channels())) {
     if (!src_is_valid_ratio(ratio_)) {
         throw std::runtime_error("cannot convert " + std::to_string(reader.sampleRate()) + " Hz to " +

@@ -21,7 +21,7 @@ public:
     Resampler& operator=(const Resampler&) = delete;
 
     int rate() const { return rate_; }
-    // About how many frames the whole file gives at the new rate.
+    // About how many frames the whole file gives at the new rate (-1: not known).
     int64_t frames() const { return frames_; }
     // Reads up to `frames` interleaved frames at the new rate; 0 at the end.
     int64_t read(float* interleaved, int64_t frames);

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +111,34 @@ std::string describe(uint8_t events) {
     return s.empty() ? " nothing else" : s;
 }
 
+// Every block's times and what happened in it, kept in chunks that are allocated (and
+// touched) as the run reaches them, so that memory follows what runs rather than what was
+// asked for; their own bytes are known, so that the growth check leaves them out.
+class BlockLog {
+public:
+    struct Block {
+        float wall = 0, cpu = 0;
+        uint8_t events = 0, kind = 0;
+    };
+    static constexpr size_t kChunk = size_t{1} << 16;
+
+    // Throws std::bad_alloc when the next chunk cannot be had.
+    Block& at(size_t i) {
+        while (i >= chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Block[]>(kChunk));
+        return chunks_[i / kChunk][i % kChunk];
+    }
+    const Block& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    size_t bytes() const { return chunks_.size() * kChunk * sizeof(Block); }
+
+private:
+    std::vector<std::unique_ptr<Block[]>> chunks_;
+};
+
+// Bytes of memory the machine has.
+double physicalBytes() {
+    return static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
 struct Spread {
     double median = 0, p999 = 0, worst = 0;
     int64_t slow = 0;  // blocks over 10 x the median
@@ -146,12 +176,22 @@ int main(int argc, char** argv) {
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     auto chance = [&](double q) { return uniform(0, 1) < q; };
 
-    const int64_t totalBlocks = static_cast<int64_t>(s.hours * 3600.0 * s.rate / s.block);
-    // Every block's time, in storage touched now, so that filling it does not count as growth.
-    std::vector<float> blockSeconds(static_cast<size_t>(totalBlocks), 0.0f);
-    std::vector<float> blockCpu(static_cast<size_t>(totalBlocks), 0.0f);
-    std::vector<uint8_t> blockEvents(static_cast<size_t>(totalBlocks), 0);
-    std::vector<uint8_t> blockKind(static_cast<size_t>(totalBlocks), 0);
+    const double blocksAsked = s.hours * 3600.0 * s.rate / s.block;
+    // The figures of a run that goes to its end are kept twice at the end (sorted copies): a
+    // run that cannot have that much memory is refused before it starts; one limited by --wall
+    // takes what it reaches.
+    const double figureBytes = blocksAsked * static_cast<double>(sizeof(BlockLog::Block) + 2 * sizeof(float));
+    if (s.wallSeconds <= 0 && figureBytes > 0.5 * physicalBytes()) {
+        std::fprintf(stderr, "cantorix-soak: %.0f blocks (--hours %g at %.0f Hz in blocks of %d) need %.1f GiB for "
+                     "their figures, more than half of this machine's %.1f GiB; shorten --hours, raise --block, "
+                     "or give --wall\n", blocksAsked, s.hours, static_cast<double>(s.rate), s.block,
+                     figureBytes / 1073741824.0, physicalBytes() / 1073741824.0);
+        return 2;
+    }
+    const int64_t totalBlocks = static_cast<int64_t>(blocksAsked);
+    BlockLog log;
+    size_t logBytesWarm = 0;
+    bool outOfMemory = false;
     std::vector<float> in0(static_cast<size_t>(s.block)), in1(in0), out0(in0), out1(in0);
     float* ins[3] = {in0.data(), in1.data(), nullptr};
     float* outs[3] = {out0.data(), out1.data(), nullptr};
@@ -184,7 +224,14 @@ int main(int argc, char** argv) {
                 s.hours, s.rate, s.block, static_cast<unsigned long long>(s.seed));
     std::fflush(stdout);
     for (; done < totalBlocks; ++done) {
-        uint8_t& events = blockEvents[static_cast<size_t>(done)];
+        BlockLog::Block* record = nullptr;
+        try {
+            record = &log.at(static_cast<size_t>(done));
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            break;
+        }
+        uint8_t& events = record->events;
         if (segmentLeft <= 0) {
             events |= kSegmentStart;
             const double pick = uniform(0, 1);
@@ -206,7 +253,7 @@ int main(int argc, char** argv) {
             }
         }
         --segmentLeft;
-        blockKind[static_cast<size_t>(done)] = static_cast<uint8_t>(gen->kind());
+        record->kind = static_cast<uint8_t>(gen->kind());
         midi.clear();
         if (chance(0.02)) {
             const int32_t at = static_cast<int32_t>(uniform(0, s.block));
@@ -225,8 +272,8 @@ int main(int argc, char** argv) {
         p->processEvents(midi.list());
         p->process(ins, outs, s.block);
         const auto t1 = std::chrono::steady_clock::now();
-        blockCpu[static_cast<size_t>(done)] = static_cast<float>(std::max(0.0, threadSeconds() - c0 - clockCost));
-        blockSeconds[static_cast<size_t>(done)] = std::chrono::duration<float>(t1 - t0).count();
+        record->cpu = static_cast<float>(std::max(0.0, threadSeconds() - c0 - clockCost));
+        record->wall = std::chrono::duration<float>(t1 - t0).count();
 
         for (int i = 0; i < s.block; ++i) {
             const float a = out0[static_cast<size_t>(i)], b = out1[static_cast<size_t>(i)];
@@ -236,28 +283,42 @@ int main(int argc, char** argv) {
             }
             peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
         }
-        if (done == warmBlock) rssWarm = residentKiB();
-        if (done % 4096 == 0) rssMax = std::max(rssMax, residentKiB());
+        if (done == warmBlock) {
+            rssWarm = residentKiB();
+            logBytesWarm = log.bytes();
+        }
+        // The figures' own chunks are not growth.
+        const long logGrowthKiB = rssWarm < 0 ? 0 : static_cast<long>((log.bytes() - logBytesWarm) / 1024);
+        if (done % 4096 == 0) rssMax = std::max(rssMax, residentKiB() - logGrowthKiB);
         if (done > 0 && done % reportEvery == 0) {
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
             std::printf("  %6.1f min of audio in %6.1f s, resident %ld KiB\n",
                         done * s.block / s.rate / 60.0, wall, residentKiB());
             std::fflush(stdout);
-            if (s.wallSeconds > 0 && wall >= s.wallSeconds) {
-                ++done;
-                break;
-            }
+        }
+        if (s.wallSeconds > 0 && done % 4096 == 4095 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() >= s.wallSeconds) {
+            ++done;
+            break;
         }
     }
+    if (outOfMemory) {
+        std::fprintf(stderr, "cantorix-soak: no memory for the figures of more than %lld blocks; the run stops there\n",
+                     static_cast<long long>(done));
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const long rssEnd = residentKiB();
+    const long rssEnd = residentKiB() - (rssWarm < 0 ? 0 : static_cast<long>((log.bytes() - logBytesWarm) / 1024));
     rssMax = std::max(rssMax, rssEnd);
     if (rssWarm < 0) rssWarm = rssEnd;
 
-    blockSeconds.resize(static_cast<size_t>(done));
-    blockEvents.resize(static_cast<size_t>(done));
-    blockKind.resize(static_cast<size_t>(done));
-    blockCpu.resize(static_cast<size_t>(done));
+    std::vector<float> blockSeconds(static_cast<size_t>(done)), blockCpu(static_cast<size_t>(done));
+    std::vector<uint8_t> blockEvents(static_cast<size_t>(done)), blockKind(static_cast<size_t>(done));
+    for (size_t i = 0; i < static_cast<size_t>(done); ++i) {
+        blockSeconds[i] = log[i].wall;
+        blockCpu[i] = log[i].cpu;
+        blockEvents[i] = log[i].events;
+        blockKind[i] = log[i].kind;
+    }
     const Spread cpu = spreadOf(blockCpu), wallSpread = spreadOf(blockSeconds);
     const double audioSeconds = static_cast<double>(blockCpu.size()) * s.block / s.rate;
     const double budget = s.block / s.rate;
@@ -316,11 +377,13 @@ int main(int argc, char** argv) {
                     100.0 * inAll[2] / std::max<size_t>(1, blockEvents.size()),
                     100.0 * inAll[3] / std::max<size_t>(1, blockEvents.size()));
     }
-    std::printf("memory     resident %ld KiB after a minute of audio, %ld KiB at the end, %ld KiB at most\n",
+    std::printf("memory     resident %ld KiB after a minute of audio, %ld KiB at the end, %ld KiB at most "
+                "(the per-block figures gathered since left out)\n",
                 rssWarm, rssEnd, rssMax);
     const bool grew = rssMax - rssWarm > 1024;
-    const bool ok = nonFinite == 0 && !grew;
-    std::printf("%s\n", ok ? "soak passed" : (nonFinite > 0 ? "soak FAILED: non-finite output"
+    const bool ok = nonFinite == 0 && !grew && !outOfMemory;
+    std::printf("%s\n", ok ? "soak passed" : outOfMemory ? "soak FAILED: out of memory for its figures"
+                                           : (nonFinite > 0 ? "soak FAILED: non-finite output"
                                                             : "soak FAILED: memory grew by more than 1 MiB"));
     return ok ? 0 : 1;
 }
