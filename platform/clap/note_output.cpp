@@ -3,13 +3,12 @@
 
 namespace clap {
 
-uint32_t sendMidiEvents(const vst2::InProcessEffect& effect, const OutputEvents* out,
-                        uint16_t portIndex) {
+uint32_t sendMidiEvents(const vst2::InProcessEffect::OutputMidi* events, int32_t count,
+                        const OutputEvents* out, uint16_t portIndex) {
     if (out == nullptr || out->tryPush == nullptr) return 0;
     uint32_t pushed = 0;
-    const int32_t n = effect.outputEventCount();
-    for (int32_t i = 0; i < n; ++i) {
-        const vst2::InProcessEffect::OutputMidi& m = effect.outputEvent(i);
+    for (int32_t i = 0; i < count; ++i) {
+        const vst2::InProcessEffect::OutputMidi& m = events[i];
         EventMidi e{};
         e.header = EventHeader{sizeof(EventMidi), static_cast<uint32_t>(m.frame), kCoreEventSpace,
                                kEventMidi, 0};

@@ -1,5 +1,5 @@
-// The CLAP note output: the MIDI messages an effect sent during a process call
-// (vst2::InProcessEffect::outputEvent) as MIDI events of an output note port.
+// The CLAP note output: the MIDI messages an effect sent (vst2::InProcessEffect::OutputMidi,
+// frames in the block) as MIDI events of an output note port.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,10 @@
 
 namespace clap {
 
-// Audio thread, real-time safe. Pushes the effect's messages of the last process() to `out` in
-// time order, on note port `portIndex`; stops at the first one the host's list refuses. Returns
+// Audio thread, real-time safe. Pushes `count` `events` to `out` in their order, on note port
+// `portIndex`; stops at the first one the host's list refuses. Returns
 // the number pushed.
-uint32_t sendMidiEvents(const vst2::InProcessEffect& effect, const OutputEvents* out,
-                        uint16_t portIndex);
+uint32_t sendMidiEvents(const vst2::InProcessEffect::OutputMidi* events, int32_t count,
+                        const OutputEvents* out, uint16_t portIndex);
 
 }  // namespace clap

@@ -194,6 +194,7 @@ bool PluginAdaptor::pluginActivate(const Plugin* plugin, double rate, uint32_t m
     a->effect_.setMaxBlockFrames(format::effectBlock(maxFrames));
     a->bypass_.setup(a->effect_.numInputs(), a->effect_.numOutputs(), a->delayFrames(),
                      a->effect_.maxBlockFrames(), rate);
+    a->notesOut_.setDelay(a->delayFrames());
     a->effect_.setActive(true);
     a->stage_.store(Stage::active);
     return true;
@@ -357,7 +358,10 @@ ProcessStatus PluginAdaptor::pluginProcess(const Plugin* plugin, const Process* 
     if (out != nullptr) out->constantMask = 0;
 
     a->writeOutputEvents(process->outEvents);
-    if (a->identity_.midiOutput) sendMidiEvents(a->effect_, process->outEvents, 0);
+    // The effect's notes, as late as the reported delay (see event_delay.h).
+    const int32_t notes = a->notesOut_.run(a->effect_, frames);
+    if (a->identity_.midiOutput)
+        sendMidiEvents(a->notesOut_.readyEvents(), notes, process->outEvents, 0);
     return kProcessContinue;
 }
 

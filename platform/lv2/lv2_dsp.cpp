@@ -15,6 +15,7 @@
 #include <new>
 
 #include "platform/format/bypass_line.h"
+#include "platform/format/event_delay.h"
 #include "platform/format/format_rules.h"
 
 namespace lv2 {
@@ -79,6 +80,7 @@ public:
         delay_ = delay != nullptr && delay(rate) > 0 ? delay(rate) : 0;
         bypass_.setup(id.numAudioInputs, id.numAudioOutputs, delay_, effect_.maxBlockFrames(), rate);
         effect_.setPieceFilter(&bypass_);
+        notesOut_.setDelay(delay_);
         return true;
     }
 
@@ -117,7 +119,10 @@ public:
         effect_.process(audioIn_.get(), audioOut_.get(), n);
         writeDisplay();
         if (latency_ != nullptr) *latency_ = static_cast<float>(delay_);
-        if (midiOut_ != nullptr) writeMidiOutput(midiOut_, effect_, {atomSequence_, midiEvent_});
+        // The effect's events, as late as its reported delay (see event_delay.h).
+        const int32_t events = notesOut_.run(effect_, n);
+        if (midiOut_ != nullptr)
+            writeMidiOutput(midiOut_, notesOut_.readyEvents(), events, {atomSequence_, midiEvent_});
     }
 
     // The effect changed a parameter itself (its editor is never open here; MIDI changes are
@@ -192,6 +197,7 @@ private:
     const float* enabled_ = nullptr;
     int32_t delay_ = 0;
     format::BypassLine bypass_;
+    format::EventDelay notesOut_;
 };
 
 // Instantiation threading class (never concurrently with the instance's other entries); allocates.

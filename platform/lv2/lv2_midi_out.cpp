@@ -5,8 +5,8 @@
 
 namespace lv2 {
 
-int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect& effect,
-                        const MidiOutputUrids& urids) {
+int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect::OutputMidi* events,
+                        int32_t count, const MidiOutputUrids& urids) {
     const uint32_t capacity = seq->atom.size;
     if (capacity < sizeof(LV2_Atom_Sequence_Body)) {
         seq->atom.size = 0;
@@ -18,11 +18,10 @@ int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect& eff
     seq->body.pad = 0;
     uint32_t used = sizeof(LV2_Atom_Sequence_Body);
     // The events follow the body's header; the host's buffer holds `capacity` bytes of body.
-    uint8_t* events = reinterpret_cast<uint8_t*>(seq) + sizeof(LV2_Atom_Sequence);
+    uint8_t* out = reinterpret_cast<uint8_t*>(seq) + sizeof(LV2_Atom_Sequence);
     int32_t written = 0;
-    const int32_t n = effect.outputEventCount();
-    for (int32_t i = 0; i < n; ++i) {
-        const vst2::InProcessEffect::OutputMidi& m = effect.outputEvent(i);
+    for (int32_t i = 0; i < count; ++i) {
+        const vst2::InProcessEffect::OutputMidi& m = events[i];
         const uint8_t kind = m.bytes[0] & 0xF0;
         const uint32_t size = kind == 0xC0 || kind == 0xD0 ? 2u : 3u;
         const uint32_t need = uint32_t(sizeof(LV2_Atom_Event)) + 8u;  // 3 bytes padded to 8
@@ -34,7 +33,7 @@ int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect& eff
         uint8_t record[sizeof ev + 8] = {};
         std::memcpy(record, &ev, sizeof ev);
         std::memcpy(record + sizeof ev, m.bytes, size);
-        std::memcpy(events + (used - sizeof(LV2_Atom_Sequence_Body)), record, sizeof record);
+        std::memcpy(out + (used - sizeof(LV2_Atom_Sequence_Body)), record, sizeof record);
         used += need;
         ++written;
     }

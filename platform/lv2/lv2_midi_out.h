@@ -1,5 +1,6 @@
-// The LV2 MIDI output: an effect's output events (vst2::InProcessEffect::outputEvent) written
-// into the atom sequence of an output port, as midi:MidiEvent atoms with frame time stamps.
+// The LV2 MIDI output: an effect's output events (vst2::InProcessEffect::OutputMidi, frames in
+// the block) written into the atom sequence of an output port, as midi:MidiEvent atoms with
+// frame time stamps.
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -21,7 +22,7 @@ struct MidiOutputUrids {
 // the events, in frame order, as many as the capacity holds (the rest are passed over: a partial
 // event is never written). A capacity too small for the sequence's own body leaves a null atom
 // (type and size 0). Returns the number of events written.
-int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect& effect,
-                        const MidiOutputUrids& urids);
+int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect::OutputMidi* events,
+                        int32_t count, const MidiOutputUrids& urids);
 
 }  // namespace lv2

@@ -155,6 +155,7 @@ void EffectComponent::prepareBypass() {
                               : 0;
     bypass_.setup(effect_.numInputs(), effect_.numOutputs(), delay, effect_.maxBlockFrames(),
                   sampleRate_);
+    notesOut_.setDelay(delay);
 }
 
 tresult EffectComponent::setState(IBStream* state) {
@@ -319,7 +320,10 @@ tresult EffectComponent::process(ProcessData& data) {
         bus.silenceFlags = 0;
     }
     effect_.process(in, out, frames);
-    if (noteBusActive_.load(std::memory_order_acquire)) sendNoteEvents(effect_, data.outputEvents);
+    // The effect's notes, as late as the reported delay (see event_delay.h).
+    const int32_t notes = notesOut_.run(effect_, frames);
+    if (noteBusActive_.load(std::memory_order_acquire))
+        sendNoteEvents(notesOut_.readyEvents(), notes, data.outputEvents);
     return kResultOk;
 }
 

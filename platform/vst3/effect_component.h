@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "platform/format/bypass_line.h"
+#include "platform/format/event_delay.h"
 #include "platform/format/edit_gestures.h"
 #include "platform/format/format_rules.h"
 #include "platform/vst2/effect_host.h"
@@ -139,6 +140,7 @@ private:
     IComponentHandler* handler_ = nullptr;
     format::EditGestures gestures_;  // the editor's gestures (GUI thread)
     format::BypassLine bypass_;
+    format::EventDelay notesOut_;  // the effect's notes on their way to the event output bus
     std::atomic<bool> noteBusActive_{true};  // the event output bus (when there is one)
 };
 

@@ -5,12 +5,12 @@
 
 namespace vst3 {
 
-int32_t sendNoteEvents(const vst2::InProcessEffect& effect, IEventList* out) {
+int32_t sendNoteEvents(const vst2::InProcessEffect::OutputMidi* events, int32_t count,
+                       IEventList* out) {
     if (out == nullptr) return 0;
     int32_t added = 0;
-    const int32_t n = effect.outputEventCount();
-    for (int32_t i = 0; i < n; ++i) {
-        const vst2::InProcessEffect::OutputMidi& m = effect.outputEvent(i);
+    for (int32_t i = 0; i < count; ++i) {
+        const vst2::InProcessEffect::OutputMidi& m = events[i];
         const uint8_t kind = m.bytes[0] & 0xF0;
         const auto channel = static_cast<int16_t>(m.bytes[0] & 0x0F);
         const auto pitch = static_cast<int16_t>(m.bytes[1]);

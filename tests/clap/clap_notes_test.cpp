@@ -1,6 +1,7 @@
 // The note output port: the notes the plug-in hears as MIDI events (the port's dialect), each at
-// the frame where the tracker entered the note, whatever the host's block size or the largest
-// block it activated with; after the block's parameter edits.
+// the frame where the tracker entered the note (later by the reported latency, which the host's
+// compensation takes off), whatever the host's block size or the largest block it activated
+// with; after the block's parameter edits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ std::vector<NoteEvent> render(const std::vector<float>& input, uint32_t maxFrame
     const clap::Plugin* plugin = host.plugin();
     EXPECT_TRUE(plugin->activate(plugin, 44100.0, 1, maxFrames));
     EXPECT_TRUE(plugin->startProcessing(plugin));
+    const auto* latency = host.extension<clap::PluginLatency>(clap::kExtLatency);
+    EXPECT_NE(latency, nullptr);
+    EXPECT_EQ(latency != nullptr ? latency->get(plugin) : 0u, 300u);
     std::vector<NoteEvent> out;
     std::vector<float> l(block), r(block), ol(block), orr(block);
     for (size_t pos = 0; pos < input.size(); pos += block) {
@@ -66,7 +70,8 @@ TEST(ClapHeardNotes, PhraseComesOutOnItsFramesWhateverTheBlockSize) {
     } cases[] = {{512, 64}, {512, 512}, {16384, 16384}, {4096, 777}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "largest " << c.maxFrames << ", block " << c.block);
-        EXPECT_EQ(render(phrase.samples, c.maxFrames, c.block, splits), expected);
+        EXPECT_EQ(render(phrase.samples, c.maxFrames, c.block, splits),
+                  heardref::delayed(expected, 300));
     }
 }
 

@@ -1,8 +1,9 @@
 // What the plug-in's MIDI output must send for a signal, worked out apart from the plug-in: the
 // engine's own tracker runs over the signal sample by sample, and at each sample where it reports
 // a change the note is the nearest whole note of its pitch (none while unvoiced), in the default
-// tuning (A4 = 440 Hz). Every format's test host compares its output with this list, position
-// for position, so an event that lands on another sample fails.
+// tuning (A4 = 440 Hz). Every format's test host compares its output with this list (later by
+// the delay the format reports), position for position, so an event that lands on another
+// sample fails.
 #pragma once
 
 #include <cmath>
@@ -79,6 +80,13 @@ inline Phrase notePhrase(double rate = 44100.0) {
         }
     }
     return p;
+}
+
+// The events as a format sends them: each `delay` frames later, the delay the format reports to
+// the host, so that after the host's compensation they land on the reference's samples.
+inline std::vector<NoteEvent> delayed(std::vector<NoteEvent> events, int64_t delay) {
+    for (NoteEvent& e : events) e.frame += delay;
+    return events;
 }
 
 // The events as the reference lists them, from format-specific records.

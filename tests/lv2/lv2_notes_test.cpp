@@ -1,5 +1,6 @@
 // The MIDI output port: the notes the plug-in hears, each event on the sample where the tracker
-// entered the note, whatever the host's block size; on the plug-in's MIDI channel.
+// entered the note (later by the reported delay, which the host's compensation takes off),
+// whatever the host's block size; on the plug-in's MIDI channel.
 #include <gtest/gtest.h>
 
 #include "../common/heard_notes_reference.h"
@@ -45,7 +46,8 @@ TEST(Lv2HeardNotes, PhraseComesOutOnItsSamplesWhateverTheBlockSize) {
         ASSERT_TRUE(fx.ok());
         ASSERT_GE(fx.midiOutputPort(), 0);
         fx.render(phrase.samples, block, splits);
-        EXPECT_EQ(notesOf(fx), expected);
+        EXPECT_EQ(fx.control("latency"), 300.0f);
+        EXPECT_EQ(notesOf(fx), heardref::delayed(expected, 300));
     }
 }
 
@@ -57,7 +59,7 @@ TEST(Lv2HeardNotes, ChannelAndCalibrationOfThePlugIn) {
     fx.render(phrase.samples, 256);
     const std::vector<NoteEvent> expected =
         heardref::expectedNotes(phrase.samples, 44100.0f, 5, 466);
-    EXPECT_EQ(notesOf(fx), expected);
+    EXPECT_EQ(notesOf(fx), heardref::delayed(expected, 300));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected.front().status, 0x94);
     EXPECT_EQ(expected.front().note, 68);
@@ -79,12 +81,12 @@ TEST(Lv2HeardNotes, ANoteEndsOnItsOwnChannelAndAtAReset) {
     EXPECT_EQ(fx.midiOutput()[0].frame, fx.midiOutput()[1].frame);
 
     // Deactivating and activating again resets the plug-in: the note ends on the next block's
-    // first sample.
+    // first sample (and leaves the delay later).
     lilv_instance_deactivate(fx.instance());
     lilv_instance_activate(fx.instance());
     fx.render(std::vector<float>(441, 0.0f), 441);
     ASSERT_EQ(fx.midiOutput().size(), 1u);
-    EXPECT_EQ(fx.midiOutput()[0].frame, 0);
+    EXPECT_EQ(fx.midiOutput()[0].frame, 300);
     EXPECT_EQ(fx.midiOutput()[0].bytes, (std::vector<uint8_t>{0x82, 72, 64}));
 }
 

@@ -1,6 +1,7 @@
 // The event output bus: the notes the plug-in hears, as note-on and note-off events on the
-// samples where the tracker entered each note, whatever the host's block size or the largest
-// block it announced; nothing while the host keeps the bus inactive.
+// samples where the tracker entered each note (later by the reported latency, which the host's
+// compensation takes off), whatever the host's block size or the largest block it announced;
+// nothing while the host keeps the bus inactive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,7 +122,9 @@ TEST(Vst3HeardNotes, PhraseComesOutOnItsSamplesWhateverTheBlockSize) {
         SCOPED_TRACE(testing::Message() << "largest " << c.maxBlock << ", block " << c.block);
         Instance fx(c.maxBlock);
         fx.start();
-        EXPECT_EQ(fx.render(phrase.samples, c.block, splits), expected);
+        const uint32_t latency = fx.processor->getLatencySamples();
+        EXPECT_EQ(latency, 300u);
+        EXPECT_EQ(fx.render(phrase.samples, c.block, splits), heardref::delayed(expected, latency));
     }
 }
 
