@@ -4,8 +4,12 @@
 # Layouts, each an install component of the native (Linux) build:
 #   user     the default of `cmake --install` and of `./run install`: under the user's home
 #            (CMAKE_INSTALL_PREFIX defaults to $HOME), where hosts look without configuration:
-#              .vst/Cantorix.so (and a link in .lxvst/), .lv2/, .vst3/, .clap/, .local/bin/,
+#              .vst/Cantorix.so, .lv2/, .vst3/, .clap/, .local/bin/,
 #              .local/share/man/man1/, .local/share/doc/cantorix/
+#            (~/.vst is the VST 2 folder that REAPER, Bitwig Studio, Carla, Qtractor and Zrythm
+#            scan by default; a second copy or link in ~/.lxvst would be listed twice by hosts that
+#            scan both. Ardour's default VST 2 path has no folder in the home at all: it finds
+#            the LV2 and VST 3 bundles of this layout, or ~/.vst once the user adds it.)
 #   system   `./run install --prefix DIR` or `--system` (/usr/local), `cmake --install BUILD
 #            --component system --prefix DIR`, and the Debian package (prefix /usr):
 #              lib/vst, lib/lv2, lib/vst3, lib/clap, bin, share/man/man1, share/doc/cantorix
@@ -30,8 +34,6 @@ set(CANTORIX_USER_DIR_clap .clap)
 set(CANTORIX_USER_DIR_bin .local/bin)
 set(CANTORIX_USER_DIR_man .local/share/man)
 set(CANTORIX_USER_DIR_doc .local/share/doc/cantorix)
-# Some hosts scan ~/.lxvst instead of ~/.vst: the user layout links the VST 2 binary there.
-set(CANTORIX_USER_DIR_vst2_link .lxvst)
 
 set(CANTORIX_SYSTEM_DIR_vst2 lib/vst)
 set(CANTORIX_SYSTEM_DIR_lv2 lib/lv2)
@@ -132,27 +134,6 @@ function(cantorix_install_plugin)
     endif()
   endforeach()
 
-  if(P_KIND STREQUAL "vst2")
-    # The link in ~/.lxvst, by absolute path; none when ~/.lxvst is ~/.vst itself (a common
-    # setup), where a link would replace the binary just installed. Recorded in the manifest.
-    set(dir ${CANTORIX_USER_DIR_vst2})
-    set(link_dir ${CANTORIX_USER_DIR_vst2_link})
-    install(CODE "
-      set(_name \"$<TARGET_FILE_NAME:${P_TARGET}>\")
-      set(_file \"\${CMAKE_INSTALL_PREFIX}/${dir}/\${_name}\")
-      set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link_dir}\")
-      get_filename_component(_real_dir \"\${_dir}\" REALPATH)
-      get_filename_component(_real_vst \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}\" REALPATH)
-      if(_real_dir STREQUAL _real_vst)
-        message(STATUS \"Not linking: \${_dir} is \${_real_vst}\")
-      else()
-        file(MAKE_DIRECTORY \"\${_dir}\")
-        file(REMOVE \"\${_dir}/\${_name}\")
-        file(CREATE_LINK \"\${_file}\" \"\${_dir}/\${_name}\" SYMBOLIC)
-        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_dir}/\${_name}\")
-        message(STATUS \"Linking: \${_dir}/\${_name} -> \${_file}\")
-      endif()" COMPONENT user)
-  endif()
 endfunction()
 
 # cantorix_install_program(TARGET <target> [WINDOWS_NAME <file name>])

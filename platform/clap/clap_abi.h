@@ -215,6 +215,7 @@ constexpr char kEntrySymbol[] = "clap_entry";
 // ---- 5. Extensions -------------------------------------------------------------------------------
 
 constexpr char kExtAudioPorts[] = "clap.audio-ports";
+constexpr char kExtAudioPortsConfig[] = "clap.audio-ports-config";
 constexpr char kExtNotePorts[] = "clap.note-ports";
 constexpr char kExtParams[] = "clap.params";
 constexpr char kExtState[] = "clap.state";
@@ -243,6 +244,26 @@ struct AudioPortInfo {
 struct PluginAudioPorts {
     uint32_t (*count)(const Plugin* plugin, bool isInput);
     bool (*get)(const Plugin* plugin, uint32_t index, bool isInput, AudioPortInfo* info);
+};
+
+// audio-ports-config: the port layouts the host may choose from (select: main thread, while
+// the plug-in is not active; the host then reads the ports again).
+struct AudioPortsConfig {
+    Id id;
+    char name[kNameSize];
+    uint32_t inputPortCount;
+    uint32_t outputPortCount;
+    bool hasMainInput;
+    uint32_t mainInputChannelCount;
+    const char* mainInputPortType;
+    bool hasMainOutput;
+    uint32_t mainOutputChannelCount;
+    const char* mainOutputPortType;
+};
+struct PluginAudioPortsConfig {
+    uint32_t (*count)(const Plugin* plugin);
+    bool (*get)(const Plugin* plugin, uint32_t index, AudioPortsConfig* config);
+    bool (*select)(const Plugin* plugin, Id configId);
 };
 
 // note-ports
@@ -451,6 +472,13 @@ CLAP_ABI_OFFSET(AudioPortInfo, channelCount, 264);
 CLAP_ABI_OFFSET(AudioPortInfo, portType, 272);
 CLAP_ABI_OFFSET(AudioPortInfo, inPlacePair, 280);
 static_assert(sizeof(PluginAudioPorts) == 16, "PluginAudioPorts size");
+CLAP_ABI_OFFSET(AudioPortsConfig, inputPortCount, 260);
+CLAP_ABI_OFFSET(AudioPortsConfig, hasMainInput, 268);
+CLAP_ABI_OFFSET(AudioPortsConfig, mainInputPortType, 280);
+CLAP_ABI_OFFSET(AudioPortsConfig, hasMainOutput, 288);
+CLAP_ABI_OFFSET(AudioPortsConfig, mainOutputPortType, 296);
+static_assert(sizeof(AudioPortsConfig) == 304, "AudioPortsConfig size");
+static_assert(sizeof(PluginAudioPortsConfig) == 24, "PluginAudioPortsConfig size");
 static_assert(sizeof(NotePortInfo) == 268, "NotePortInfo size");
 CLAP_ABI_OFFSET(NotePortInfo, name, 12);
 static_assert(sizeof(PluginNotePorts) == 16, "PluginNotePorts size");

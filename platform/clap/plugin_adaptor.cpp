@@ -102,6 +102,8 @@ const Plugin* PluginModule::factoryCreate(const PluginFactory* factory, const Ho
 // ---- Adaptor: lifecycle --------------------------------------------------------------------------
 
 const PluginAudioPorts PluginAdaptor::kAudioPorts{&audioPortCount, &audioPortGet};
+const PluginAudioPortsConfig PluginAdaptor::kAudioPortsConfig{&portsConfigCount, &portsConfigGet,
+                                                               &portsConfigSelect};
 const PluginNotePorts PluginAdaptor::kNotePorts{&notePortCount, &notePortGet};
 const PluginParams PluginAdaptor::kParams{&paramsCount,       &paramsGetInfo,
                                           &paramsGetValue,    &paramsValueToText,
@@ -241,6 +243,10 @@ const void* PluginAdaptor::pluginGetExtension(const Plugin* plugin, const char* 
     PluginAdaptor* a = self(plugin);
     if (a == nullptr || id == nullptr) return nullptr;
     if (std::strcmp(id, kExtAudioPorts) == 0) return &kAudioPorts;
+    if (std::strcmp(id, kExtAudioPortsConfig) == 0)
+        return a->effect_.isOpen() && a->effect_.numInputs() == 2 && a->effect_.numOutputs() == 2
+                   ? &kAudioPortsConfig
+                   : nullptr;
     if (std::strcmp(id, kExtNotePorts) == 0)
         return a->identity_.midiInput || a->identity_.midiOutput ? &kNotePorts : nullptr;
     if (std::strcmp(id, kExtParams) == 0) return &kParams;
@@ -350,6 +356,9 @@ ProcessStatus PluginAdaptor::pluginProcess(const Plugin* plugin, const Process* 
         a->inputs_[c] = in != nullptr && in->data32 != nullptr && uint32_t(c) < in->channelCount
                             ? in->data32[c]
                             : nullptr;
+    // A port of one channel (the mono layouts) feeds every input of the effect.
+    if (in != nullptr && in->data32 != nullptr && in->channelCount == 1)
+        for (int32_t c = 1; c < numIn; ++c) a->inputs_[c] = a->inputs_[0];
     for (int32_t c = 0; c < numOut; ++c)
         a->outputs_[c] = out != nullptr && out->data32 != nullptr && uint32_t(c) < out->channelCount
                              ? out->data32[c]
@@ -367,6 +376,45 @@ ProcessStatus PluginAdaptor::pluginProcess(const Plugin* plugin, const Process* 
 
 // ---- Ports ---------------------------------------------------------------------------------------
 
+// The layouts of a stereo effect: {input channels, output channels, name}, by id.
+namespace {
+struct PortsLayout {
+    uint32_t in, out;
+    const char* name;
+};
+constexpr PortsLayout kLayouts[] = {
+    {2, 2, "Stereo"}, {1, 1, "Mono"}, {1, 2, "Mono in, stereo out"}};
+constexpr uint32_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
+}  // namespace
+
+uint32_t PluginAdaptor::portsConfigCount(const Plugin* plugin) {
+    PluginAdaptor* a = self(plugin);
+    return a != nullptr && a->effect_.isOpen() ? kLayoutCount : 0;
+}
+
+bool PluginAdaptor::portsConfigGet(const Plugin* plugin, uint32_t index, AudioPortsConfig* config) {
+    if (config == nullptr || index >= portsConfigCount(plugin)) return false;
+    const PortsLayout& l = kLayouts[index];
+    std::memset(config, 0, sizeof *config);
+    config->id = index;
+    copyText(config->name, sizeof config->name, l.name);
+    config->inputPortCount = config->outputPortCount = 1;
+    config->hasMainInput = config->hasMainOutput = true;
+    config->mainInputChannelCount = l.in;
+    config->mainInputPortType = l.in == 1 ? kPortMono : kPortStereo;
+    config->mainOutputChannelCount = l.out;
+    config->mainOutputPortType = l.out == 1 ? kPortMono : kPortStereo;
+    return true;
+}
+
+bool PluginAdaptor::portsConfigSelect(const Plugin* plugin, Id configId) {
+    PluginAdaptor* a = self(plugin);
+    if (a == nullptr || configId >= portsConfigCount(plugin)) return false;
+    if (a->stage_.load() != Stage::initialised) return false;  // not while active
+    a->portsConfig_.store(configId);
+    return true;
+}
+
 uint32_t PluginAdaptor::audioPortCount(const Plugin* plugin, bool isInput) {
     PluginAdaptor* a = self(plugin);
     if (a == nullptr || !a->effect_.isOpen()) return 0;
@@ -377,7 +425,11 @@ bool PluginAdaptor::audioPortGet(const Plugin* plugin, uint32_t index, bool isIn
                                  AudioPortInfo* info) {
     PluginAdaptor* a = self(plugin);
     if (a == nullptr || info == nullptr || index >= audioPortCount(plugin, isInput)) return false;
-    const int32_t channels = isInput ? a->effect_.numInputs() : a->effect_.numOutputs();
+    int32_t channels = isInput ? a->effect_.numInputs() : a->effect_.numOutputs();
+    if (a->effect_.numInputs() == 2 && a->effect_.numOutputs() == 2) {
+        const PortsLayout& l = kLayouts[a->portsConfig_.load() % kLayoutCount];
+        channels = static_cast<int32_t>(isInput ? l.in : l.out);
+    }
     std::memset(info, 0, sizeof *info);
     info->id = isInput ? 0 : 1;
     copyText(info->name, sizeof info->name, isInput ? "Input" : "Output");

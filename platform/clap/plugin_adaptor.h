@@ -12,7 +12,11 @@
 //   parameters  CLAP param id = VST 2 parameter index; CLAP values are the plain values of the
 //               ParameterModel; texts are the model's (the plug-in's own display code) with the
 //               unit appended after a space
-//   audio       one main input port and one main output port with the effect's channel counts
+//   audio       one main input port and one main output port with the effect's channel counts;
+//               for a stereo effect audio-ports-config offers three layouts: stereo in and out
+//               (id 0, the default), mono in and out (1), mono in and stereo out (2). A mono
+//               input feeds both of the effect's inputs (the voice at full level), a mono
+//               output is the effect's left output; so is any port of one channel
 //   MIDI        one input note port of the MIDI dialect (when the identity asks for it); its
 //               3-byte messages reach the effect at their frames. One output note port of the
 //               MIDI dialect (when the identity asks for it): the messages the effect sends
@@ -131,6 +135,11 @@ private:
     static const void* pluginGetExtension(const Plugin* plugin, const char* id);  // any
     static void pluginOnMainThread(const Plugin* plugin);               // main
 
+    // audio-ports-config (main; select only while inactive).
+    static uint32_t portsConfigCount(const Plugin* plugin);
+    static bool portsConfigGet(const Plugin* plugin, uint32_t index, AudioPortsConfig* config);
+    static bool portsConfigSelect(const Plugin* plugin, Id configId);
+
     // audio-ports and note-ports (main).
     static uint32_t audioPortCount(const Plugin* plugin, bool isInput);
     static bool audioPortGet(const Plugin* plugin, uint32_t index, bool isInput,
@@ -174,6 +183,7 @@ private:
     static void timerOnTimer(const Plugin* plugin, Id timerId);
 
     static const PluginAudioPorts kAudioPorts;
+    static const PluginAudioPortsConfig kAudioPortsConfig;
     static const PluginNotePorts kNotePorts;
     static const PluginParams kParams;
     static const PluginState kState;
@@ -208,6 +218,7 @@ private:
 
     vst2::InProcessEffect effect_;
     std::atomic<Stage> stage_{Stage::created};
+    std::atomic<uint32_t> portsConfig_{0};  // the chosen layout (audio-ports-config id)
     std::unique_ptr<const float*[]> inputs_;
     std::unique_ptr<float*[]> outputs_;
     std::unique_ptr<float[]> stateValues_;

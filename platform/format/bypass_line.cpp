@@ -37,14 +37,12 @@ void BypassLine::beforePiece(const float* const* inputs, int32_t frames) {
     pieceStart_ = write_;
     if (!ring_ || frames <= 0) return;
     const int32_t n = frames < size_ - delay_ ? frames : size_ - delay_;
+    // At most two runs: up to the ring's end, then from its start.
+    const int32_t first = n < size_ - write_ ? n : size_ - write_;
     for (int32_t c = 0; c < inputs_; ++c) {
         float* ring = ring_.get() + size_t(c) * size_t(size_);
-        const float* in = inputs[c];
-        int32_t w = write_;
-        for (int32_t i = 0; i < n; ++i) {
-            ring[w] = in[i];
-            if (++w == size_) w = 0;
-        }
+        std::memcpy(ring + write_, inputs[c], sizeof(float) * size_t(first));
+        std::memcpy(ring, inputs[c] + first, sizeof(float) * size_t(n - first));
     }
     write_ = (write_ + n) % size_;
 }
@@ -55,27 +53,33 @@ void BypassLine::afterPiece(float* const* outputs, int32_t frames) {
     if (!on && position_ == 0) return;  // processed output as the effect wrote it
     const int32_t n = frames < size_ - delay_ ? frames : size_ - delay_;
     const int32_t start = (pieceStart_ + size_ - delay_) % size_;
+    const int32_t first = n < size_ - start ? n : size_ - start;
+    // Frames until the crossfade ends (all of the piece when it has ended).
+    const int32_t fading = on ? fade_ - position_ : position_;
     const float scale = 1.0f / static_cast<float>(fade_);
-    int32_t position = position_;
     for (int32_t c = 0; c < outputs_; ++c) {
         const int32_t source = c < inputs_ ? c : inputs_ - 1;
         const float* ring = ring_.get() + size_t(source) * size_t(size_);
         float* out = outputs[c];
-        position = position_;
-        int32_t r = start;
-        for (int32_t i = 0; i < n; ++i) {
-            if (on && position < fade_) ++position;
-            else if (!on && position > 0) --position;
-            const float delayed = ring[r];
+        int32_t position = position_;
+        int32_t i = 0;
+        for (; i < n && i < fading; ++i) {
+            position += on ? 1 : -1;
+            const float delayed = ring[i < first ? start + i : i - first];
             if (position == fade_) out[i] = delayed;
             else if (position > 0) {
                 const float g = static_cast<float>(position) * scale;
                 out[i] = out[i] + g * (delayed - out[i]);
             }
-            if (++r == size_) r = 0;
+        }
+        if (on && i < n) {  // past the crossfade: the delayed input itself
+            if (i < first) std::memcpy(out + i, ring + start + i, sizeof(float) * size_t(first - i));
+            const int32_t from = i > first ? i : first;
+            std::memcpy(out + from, ring + (from - first), sizeof(float) * size_t(n - from));
         }
     }
-    position_ = position;
+    const int32_t moved = n < fading ? n : fading;
+    position_ += on ? moved : -moved;
 }
 
 }  // namespace format

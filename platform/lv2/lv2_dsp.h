@@ -17,7 +17,14 @@
 //     sequence, a sequence of another type or time unit) is passed over; nothing is read beyond
 //     the sequence's own size.
 //   - Audio ports left unconnected read silence and write to scratch; a block of 0 frames runs
-//     no audio but applies control changes and updates the display outputs.
+//     no audio but applies control changes and updates the display outputs. A plug-in with
+//     fewer audio ports than its effect has channels feeds its last input port to the effect's
+//     remaining inputs and drops the effect's remaining outputs (the mono plug-in over the
+//     stereo effect: its one input reaches both inputs, at full level).
+//   - State (the state extension): the parameters' values as the effect holds them, so that a
+//     change the effect made itself (from MIDI) is saved, though the host's ports never saw it.
+//     Restoring sets them and takes the ports' values at the save as already applied: the
+//     host's restoring of those stale port values does not undo the state.
 #pragma once
 
 #include <lv2/core/lv2.h>
@@ -27,7 +34,8 @@
 namespace lv2 {
 
 // Discovery thread (the host's, while it loads the binary). `binding` must live as long as the
-// binary is loaded (a static record); the first call fixes it for the process.
+// binary is loaded (a static record); each binding gets one descriptor for the process (up to
+// four plug-ins per binary; null beyond).
 const LV2_Descriptor* dspDescriptor(const PluginBinding& binding);
 
 }  // namespace lv2

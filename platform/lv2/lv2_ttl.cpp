@@ -19,6 +19,7 @@ const char* kPrefixes =
     "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
@@ -110,15 +111,18 @@ void displayPort(std::string& out, uint32_t index, const DisplayPortInfo& p) {
 
 }  // namespace
 
-std::string manifestTtl(const PluginBinding& b) {
-    const Identity& id = *b.identity;
+std::string manifestTtl(const std::vector<const PluginBinding*>& bindings) {
     std::string out = kPrefixes;
-    out += uri(id.plugin->lv2Uri) + "\n    a lv2:Plugin ;\n";
-    out += "    lv2:binary " + uri(id.dspBinary) + " ;\n";
-    out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n\n";
-    out += uri(id.plugin->lv2UiUri) + "\n    a ui:X11UI ;\n";
-    out += "    ui:binary " + uri(id.uiBinary) + " ;\n";
-    out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n";
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        const Identity& id = *bindings[i]->identity;
+        if (i > 0) out += "\n";
+        out += uri(id.plugin->lv2Uri) + "\n    a lv2:Plugin ;\n";
+        out += "    lv2:binary " + uri(id.dspBinary) + " ;\n";
+        out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n\n";
+        out += uri(id.plugin->lv2UiUri) + "\n    a ui:X11UI ;\n";
+        out += "    ui:binary " + uri(id.uiBinary) + " ;\n";
+        out += "    rdfs:seeAlso " + uri(id.descriptionFile) + " .\n";
+    }
     return out;
 }
 
@@ -141,6 +145,7 @@ std::string pluginTtl(const PluginBinding& b) {
     out += "    lv2:microVersion " + std::to_string(format::lv2MicroVersion(p.version)) + " ;\n";
     out += "    lv2:requiredFeature urid:map ;\n";
     out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
+    out += "    lv2:extensionData state:interface ;\n";
     out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
     out += "    ui:ui " + uri(id.plugin->lv2UiUri) + " ;\n";
     out += "    lv2:port\n";
@@ -196,7 +201,8 @@ std::string pluginTtl(const PluginBinding& b) {
 
     out += uri(id.plugin->lv2UiUri) + "\n    a ui:X11UI ;\n";
     out += "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n";
-    out += "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , ui:fixedSize ;\n";
+    // The size is the editor window's own (with fixed size hints); no resize feature.
+    out += "    lv2:optionalFeature ui:touch , ui:noUserResize , ui:fixedSize ;\n";
     out += "    lv2:extensionData ui:idleInterface";
     // The display outputs are what the UI is for: ask hosts to send every change of them.
     for (uint32_t i = 0; i < b.numDisplay(); ++i) {
@@ -209,11 +215,12 @@ std::string pluginTtl(const PluginBinding& b) {
     return out;
 }
 
-bool writeBundleDescription(const PluginBinding& b, const std::string& dir, std::string& error) {
-    const std::pair<std::string, std::string> files[] = {
-        {dir + "/manifest.ttl", manifestTtl(b)},
-        {dir + "/" + b.identity->descriptionFile, pluginTtl(b)},
-    };
+bool writeBundleDescription(const std::vector<const PluginBinding*>& bindings,
+                            const std::string& dir, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> files;
+    files.emplace_back(dir + "/manifest.ttl", manifestTtl(bindings));
+    for (const PluginBinding* b : bindings)
+        files.emplace_back(dir + "/" + b->identity->descriptionFile, pluginTtl(*b));
     for (const auto& f : files) {
         const std::string temp = f.first + ".part";
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

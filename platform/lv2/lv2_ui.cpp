@@ -2,6 +2,7 @@
 #include "platform/lv2/lv2_ui.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,11 +16,19 @@
 namespace lv2 {
 namespace {
 
-const PluginBinding* gBinding = nullptr;
-LV2UI_Descriptor gDescriptor{};
+// One descriptor per UI of the binary; the host's descriptor pointer leads back to its binding.
+struct DescriptorRecord {
+    LV2UI_Descriptor descriptor;
+    const PluginBinding* binding;
+};
+constexpr int kMaxUis = 4;
+DescriptorRecord gRecords[kMaxUis] = {};
+int gRecordCount = 0;
 
 // The editor's own child window inside `parent`: the topmost child of the editor's size
 // (the editor creates it on a display connection of its own and syncs before it returns).
+// The host learns the UI's size from that window: its size hints say it is fixed (minimum =
+// maximum = base = the editor's size), which the X11 embedding of hosts reads.
 unsigned long findEditorWindow(unsigned long parent, int width, int height) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 0;
@@ -34,6 +43,14 @@ unsigned long findEditorWindow(unsigned long parent, int width, int height) {
                 found = children[i];
         }
         if (children != nullptr) XFree(children);
+    }
+    if (found != 0) {
+        XSizeHints hints{};
+        hints.flags = PSize | PMinSize | PMaxSize | PBaseSize;
+        hints.width = hints.min_width = hints.max_width = hints.base_width = width;
+        hints.height = hints.min_height = hints.max_height = hints.base_height = height;
+        XSetWMNormalHints(display, found, &hints);
+        XSync(display, False);
     }
     XCloseDisplay(display);
     return found;
@@ -55,8 +72,6 @@ public:
             const char* uri = features[i]->URI;
             if (uri == nullptr) continue;
             if (std::strcmp(uri, LV2_UI__parent) == 0) parent = features[i]->data;
-            else if (std::strcmp(uri, LV2_UI__resize) == 0)
-                resize_ = static_cast<const LV2UI_Resize*>(features[i]->data);
             else if (std::strcmp(uri, LV2_UI__touch) == 0)
                 touch_ = static_cast<const LV2UI_Touch*>(features[i]->data);
         }
@@ -77,8 +92,6 @@ public:
             findEditorWindow(reinterpret_cast<uintptr_t>(parent), width, height);
         *widget = reinterpret_cast<LV2UI_Widget>(
             uintptr_t(window != 0 ? window : reinterpret_cast<uintptr_t>(parent)));
-        if (resize_ != nullptr && resize_->ui_resize != nullptr)
-            resize_->ui_resize(resize_->handle, width, height);
         return true;
     }
 
@@ -137,7 +150,6 @@ private:
     vst2::InProcessEffect effect_;
     LV2UI_Write_Function write_ = nullptr;
     LV2UI_Controller controller_ = nullptr;
-    const LV2UI_Resize* resize_ = nullptr;
     const LV2UI_Touch* touch_ = nullptr;
     std::unique_ptr<float[]> display_;  // the latest value of each display port
     bool fromHost_ = false;             // a host value is being applied: no echo back
@@ -146,13 +158,15 @@ private:
 
 // Every entry of an LV2 UI runs on the host's UI thread (the one that instantiated it); none is
 // real-time: they may allocate and talk to the X server.
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
-    if (gBinding == nullptr || pluginUri == nullptr ||
-        std::strcmp(pluginUri, gBinding->identity->plugin->lv2Uri) != 0)
+    if (descriptor == nullptr) return nullptr;
+    const PluginBinding* binding = reinterpret_cast<const DescriptorRecord*>(descriptor)->binding;
+    if (binding == nullptr || pluginUri == nullptr ||
+        std::strcmp(pluginUri, binding->identity->plugin->lv2Uri) != 0)
         return nullptr;
-    auto* ui = new (std::nothrow) UiInstance(*gBinding);
+    auto* ui = new (std::nothrow) UiInstance(*binding);
     if (ui == nullptr) return nullptr;
     if (!ui->init(write, controller, widget, features)) {
         delete ui;
@@ -180,15 +194,18 @@ const void* extensionData(const char* uri) {
 }  // namespace
 
 const LV2UI_Descriptor* uiDescriptor(const PluginBinding& binding) {
-    if (gBinding == nullptr) {
-        gBinding = &binding;
-        gDescriptor.URI = binding.identity->plugin->lv2UiUri;
-        gDescriptor.instantiate = instantiate;
-        gDescriptor.cleanup = cleanup;
-        gDescriptor.port_event = portEvent;
-        gDescriptor.extension_data = extensionData;
-    }
-    return &gDescriptor;
+    for (int i = 0; i < gRecordCount; ++i)
+        if (gRecords[i].binding == &binding) return &gRecords[i].descriptor;
+    if (gRecordCount == kMaxUis) return nullptr;
+    DescriptorRecord& r = gRecords[gRecordCount];
+    r.binding = &binding;
+    r.descriptor.URI = binding.identity->plugin->lv2UiUri;
+    r.descriptor.instantiate = instantiate;
+    r.descriptor.cleanup = cleanup;
+    r.descriptor.port_event = portEvent;
+    r.descriptor.extension_data = extensionData;
+    ++gRecordCount;
+    return &r.descriptor;
 }
 
 }  // namespace lv2

@@ -8,7 +8,7 @@
 //   - panel -> host: an edit in the editor becomes a port write (plain value), grabbing and
 //     releasing a control become ui:touch gestures when the host offers them.
 //   - the host idles the UI through ui:idleInterface; the editor pumps its X11 events there.
-// Fixed size (the editor's); ui:resize tells the host the size when it offers it.
+// Fixed size (the editor's): the host reads it from the editor's window and its size hints.
 #pragma once
 
 #include <lv2/ui/ui.h>

@@ -61,6 +61,10 @@ tresult EffectComponent::queryInterface(const char* id, void** obj) {
         *obj = static_cast<IEditController*>(this);
     } else if (sameUid(id, iid::IMidiMapping)) {
         *obj = static_cast<IMidiMapping*>(this);
+    } else if (sameUid(id, iid::IUnitInfo) && hasProgramList()) {
+        *obj = static_cast<IUnitInfo*>(this);
+    } else if (sameUid(id, iid::IProcessContextRequirements)) {
+        *obj = static_cast<IProcessContextRequirements*>(this);
     } else {
         return kNoInterface;
     }
@@ -123,7 +127,7 @@ tresult EffectComponent::getBusInfo(int32_t type, int32_t dir, int32_t index, Bu
     bus.busType = kMain;
     bus.flags = kDefaultActive;
     if (type == kAudio) {
-        bus.channelCount = 2;
+        bus.channelCount = dir == kInput ? inChannels_.load() : outChannels_.load();
         toText16(bus.name, 128, dir == kInput ? "Input" : "Output");
     } else {
         bus.channelCount = MidiControllerMap::kChannels;
@@ -198,16 +202,20 @@ tresult EffectComponent::getState(IBStream* state) {
 
 tresult EffectComponent::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
                                             SpeakerArrangement* outputs, int32_t numOuts) {
-    if (numIns == 1 && numOuts == 1 && inputs != nullptr && outputs != nullptr &&
-        inputs[0] == kArrStereo && outputs[0] == kArrStereo) {
-        return kResultOk;
-    }
-    return kResultFalse;
+    if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
+    const SpeakerArrangement in = inputs[0], out = outputs[0];
+    const bool stereo = in == kArrStereo && out == kArrStereo;
+    const bool mono = in == kArrMono && (out == kArrMono || out == kArrStereo);
+    if (!stereo && !mono) return kResultFalse;
+    inChannels_.store(in == kArrMono ? 1 : 2);
+    outChannels_.store(out == kArrMono ? 1 : 2);
+    return kResultOk;
 }
 
 tresult EffectComponent::getBusArrangement(int32_t dir, int32_t index, SpeakerArrangement& arr) {
     if (index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
-    arr = kArrStereo;
+    const int32_t channels = dir == kInput ? inChannels_.load() : outChannels_.load();
+    arr = channels == 1 ? kArrMono : kArrStereo;
     return kResultOk;
 }
 
@@ -247,6 +255,10 @@ tresult EffectComponent::process(ProcessData& data) {
     const int32_t frames = data.numSamples > 0 ? data.numSamples : 0;
     const int32_t count = model_.count();
 
+    // Points held from the last block's end come first, at this block's first frame.
+    for (int32_t i = 0; i < heldCount_; ++i) queuePoint(held_[i].id, 0, held_[i].value);
+    heldCount_ = 0;
+
     if (IParameterChanges* changes = data.inputParameterChanges) {
         const int32_t queues = changes->getParameterCount();
         for (int32_t q = 0; q < queues; ++q) {
@@ -255,7 +267,8 @@ tresult EffectComponent::process(ProcessData& data) {
             const ParamID id = queue->getParameterId();
             const bool own = id < static_cast<ParamID>(count);
             const bool bypass = id == kBypassId;
-            if (!own && !bypass && !midiMap_.isMapped(id)) continue;
+            const bool program = id == kProgramChangeId && hasProgramList();
+            if (!own && !bypass && !program && !midiMap_.isMapped(id)) continue;
             const int32_t points = queue->getPointCount();
             for (int32_t p = 0; p < points; ++p) {
                 int32_t offset = 0;
@@ -267,13 +280,13 @@ tresult EffectComponent::process(ProcessData& data) {
                 if (bypass) {
                     // Switched for the whole block (its crossfade starts at the block's start).
                     bypass_.setBypassed(v >= 0.5f);
-                } else if (own) {
-                    effect_.queueParameter(offset, static_cast<int32_t>(id), v);
-                } else {
-                    uint8_t status, d1, d2;
-                    if (midiMap_.message(id, value, status, d1, d2))
-                        effect_.queueMidi(offset, status, d1, d2);
+                    continue;
                 }
+                if (frames > 0 && offset >= frames) {
+                    if (heldCount_ < kMaxHeldPoints) held_[heldCount_++] = HeldPoint{id, v};
+                    continue;
+                }
+                queuePoint(id, offset, v);
             }
         }
     }
@@ -305,26 +318,55 @@ tresult EffectComponent::process(ProcessData& data) {
         }
     }
 
-    // The effect's two channels from the first bus on each side; missing ones are null.
+    // The effect's two channels from the first bus on each side; missing ones are null. A bus
+    // of one channel (mono) feeds both inputs, and takes the left output.
     float* in[2] = {nullptr, nullptr};
     float* out[2] = {nullptr, nullptr};
     if (data.numInputs > 0 && data.inputs != nullptr && data.inputs[0].channelBuffers32 != nullptr) {
-        for (int32_t c = 0; c < 2 && c < data.inputs[0].numChannels; ++c)
-            in[c] = data.inputs[0].channelBuffers32[c];
+        const int32_t n = data.inputs[0].numChannels;
+        for (int32_t c = 0; c < 2 && c < n; ++c) in[c] = data.inputs[0].channelBuffers32[c];
+        if (n == 1) in[1] = in[0];
     }
-    if (data.numOutputs > 0 && data.outputs != nullptr) {
-        AudioBusBuffers& bus = data.outputs[0];
-        if (bus.channelBuffers32 != nullptr) {
-            for (int32_t c = 0; c < 2 && c < bus.numChannels; ++c) out[c] = bus.channelBuffers32[c];
-        }
-        bus.silenceFlags = 0;
+    AudioBusBuffers* bus = data.numOutputs > 0 && data.outputs != nullptr ? &data.outputs[0] : nullptr;
+    int32_t outChannels = 0;
+    if (bus != nullptr && bus->channelBuffers32 != nullptr) {
+        outChannels = bus->numChannels < 2 ? (bus->numChannels > 0 ? bus->numChannels : 0) : 2;
+        for (int32_t c = 0; c < outChannels; ++c) out[c] = bus->channelBuffers32[c];
     }
     effect_.process(in, out, frames);
+    if (bus != nullptr) {
+        uint64_t silent = 0;
+        for (int32_t c = 0; c < outChannels && frames > 0; ++c) {
+            const float* o = out[c];
+            if (o == nullptr) continue;
+            int32_t i = 0;
+            while (i < frames && o[i] == 0.0f) ++i;
+            if (i == frames) silent |= uint64_t{1} << c;
+        }
+        bus->silenceFlags = silent;
+    }
     // The effect's notes, as late as the reported delay (see event_delay.h).
     const int32_t notes = notesOut_.run(effect_, frames);
     if (noteBusActive_.load(std::memory_order_acquire))
         sendNoteEvents(notesOut_.readyEvents(), notes, data.outputEvents);
     return kResultOk;
+}
+
+void EffectComponent::queuePoint(ParamID id, int32_t offset, double value) {
+    if (id < static_cast<ParamID>(model_.count())) {
+        effect_.queueParameter(offset, static_cast<int32_t>(id), static_cast<float>(clamp01(value)));
+    } else if (id == kProgramChangeId) {
+        // Program p of the list: a MIDI program change p on every channel; the plug-in takes
+        // the one on its own MIDI channel, as it takes a VST 2 host's program change.
+        program_.store(clamp01(value), std::memory_order_relaxed);
+        const int32_t last = description_.programCount - 1;
+        const auto p = static_cast<uint8_t>(std::floor(clamp01(value) * last + 0.5));
+        for (uint8_t channel = 0; channel < 16; ++channel)
+            effect_.queueMidi(offset, static_cast<uint8_t>(0xC0 | channel), p, 0);
+    } else {
+        uint8_t status, d1, d2;
+        if (midiMap_.message(id, value, status, d1, d2)) effect_.queueMidi(offset, status, d1, d2);
+    }
 }
 
 uint32_t EffectComponent::getTailSamples() { return 0; }
@@ -339,7 +381,9 @@ tresult EffectComponent::setComponentState(IBStream* state) {
     return state != nullptr ? kResultOk : kInvalidArgument;
 }
 
-int32_t EffectComponent::getParameterCount() { return model_.count() + 1 + midiMap_.idCount(); }
+int32_t EffectComponent::getParameterCount() {
+    return model_.count() + 1 + midiMap_.idCount() + (hasProgramList() ? 1 : 0);
+}
 
 tresult EffectComponent::getParameterInfo(int32_t index, ParameterInfo& info) {
     if (index < 0 || index >= getParameterCount()) return kInvalidArgument;
@@ -365,19 +409,29 @@ tresult EffectComponent::getParameterInfo(int32_t index, ParameterInfo& info) {
         info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
         return kResultOk;
     }
-    const ParamID id = midiMap_.idAt(index - model_.count() - 1);
-    const int16_t controller = midiMap_.controllerOf(id);
-    char title[64];
-    if (controller == kCtrlProgramChange) {
-        std::snprintf(title, sizeof title, "MIDI program ch %d", midiMap_.channelOf(id) + 1);
-    } else {
-        std::snprintf(title, sizeof title, "MIDI CC %d ch %d", controller, midiMap_.channelOf(id) + 1);
+    if (index == model_.count() + 1 + midiMap_.idCount()) {
+        // The program list's selector (the format routes MIDI program changes to it): hidden
+        // from the user, who has the plug-in's own parameter for the same choice.
+        info.id = kProgramChangeId;
+        toText16(info.title, 128, description_.programListName);
+        toText16(info.shortTitle, 128, description_.programListName);
+        info.stepCount = description_.programCount - 1;
+        info.unitId = kRootUnitId;
+        info.flags = ParameterInfo::kIsProgramChange | ParameterInfo::kIsList |
+                     ParameterInfo::kIsHidden;
+        return kResultOk;
     }
+    // A MIDI controller's stand-in: the host changes it only to deliver the controller, so it
+    // is hidden, not automatable and read-only to the user.
+    const ParamID id = midiMap_.idAt(index - model_.count() - 1);
+    char title[64];
+    std::snprintf(title, sizeof title, "MIDI CC %d ch %d", midiMap_.controllerOf(id),
+                  midiMap_.channelOf(id) + 1);
     info.id = id;
     toText16(info.title, 128, title);
     toText16(info.shortTitle, 128, title);
     info.stepCount = 127;
-    info.flags = ParameterInfo::kIsHidden;
+    info.flags = ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly;
     return kResultOk;
 }
 
@@ -395,6 +449,10 @@ tresult EffectComponent::getParamStringByValue(ParamID id, ParamValue value, TCh
         std::snprintf(text, sizeof text, "%s", bypassText(value));
     } else if (midiMap_.isMapped(id)) {
         std::snprintf(text, sizeof text, "%d", static_cast<int>(std::floor(clamp01(value) * 127.0 + 0.5)));
+    } else if (id == kProgramChangeId && hasProgramList()) {
+        const int32_t last = description_.programCount - 1;
+        const auto p = static_cast<int32_t>(std::floor(clamp01(value) * last + 0.5));
+        std::snprintf(text, sizeof text, "%s", description_.programNames[p]);
     } else {
         return kInvalidArgument;
     }
@@ -420,27 +478,36 @@ tresult EffectComponent::getParamValueByString(ParamID id, TChar* string, ParamV
 
 ParamValue EffectComponent::normalizedParamToPlain(ParamID id, ParamValue value) {
     if (id == kBypassId) return std::isfinite(value) && value >= 0.5 ? 1.0 : 0.0;
+    if (id == kProgramChangeId && hasProgramList())
+        return std::isfinite(value) ? std::floor(clamp01(value) * (description_.programCount - 1) + 0.5) : 0.0;
     if (!validParam(id)) return midiMap_.isMapped(id) && std::isfinite(value) ? clamp01(value) * 127.0 : 0.0;
     return model_.toPlain(static_cast<int32_t>(id), static_cast<float>(value));
 }
 
 ParamValue EffectComponent::plainParamToNormalized(ParamID id, ParamValue plain) {
     if (id == kBypassId) return std::isfinite(plain) && plain >= 0.5 ? 1.0 : 0.0;
+    if (id == kProgramChangeId && hasProgramList()) {
+        const int32_t last = description_.programCount - 1;
+        return std::isfinite(plain) && last > 0 ? clamp01(plain / last) : 0.0;
+    }
     if (!validParam(id)) return midiMap_.isMapped(id) && std::isfinite(plain) ? clamp01(plain / 127.0) : 0.0;
     return model_.toNormalized(static_cast<int32_t>(id), static_cast<float>(plain));
 }
 
 ParamValue EffectComponent::getParamNormalized(ParamID id) {
     if (id == kBypassId) return bypass_.bypassed() ? 1.0 : 0.0;
+    if (id == kProgramChangeId && hasProgramList()) return program_.load(std::memory_order_relaxed);
     return validParam(id) ? effect_.getParameter(static_cast<int32_t>(id)) : 0.0;
 }
 
 tresult EffectComponent::setParamNormalized(ParamID id, ParamValue value) {
     if (midiMap_.isMapped(id)) return kResultOk;  // MIDI reaches the effect through process
     float v = 0.0f;
-    if ((!validParam(id) && id != kBypassId) || !format::acceptNormalized(value, v))
+    const bool program = id == kProgramChangeId && hasProgramList();
+    if ((!validParam(id) && id != kBypassId && !program) || !format::acceptNormalized(value, v))
         return kInvalidArgument;
     if (id == kBypassId) bypass_.setBypassed(v >= 0.5f);
+    else if (program) program_.store(v, std::memory_order_relaxed);  // the program comes through process
     else effect_.setParameter(static_cast<int32_t>(id), v);
     return kResultOk;
 }
@@ -464,7 +531,7 @@ IPlugView* EffectComponent::createView(FIDString name) {
 
 tresult EffectComponent::getMidiControllerAssignment(int32_t busIndex, int16_t channel,
                                                      CtrlNumber controller, ParamID& id) {
-    if (busIndex != 0) return kResultFalse;
+    if (busIndex != 0 || controller < 0 || controller >= kCountCtrlNumber) return kResultFalse;
     return midiMap_.assignment(channel, controller, id) ? kResultTrue : kResultFalse;
 }
 
@@ -489,5 +556,63 @@ void EffectComponent::performEdit(int32_t index, float normalized) {
 }
 
 void EffectComponent::endEdit(int32_t index) { handler_->endEdit(static_cast<ParamID>(index)); }
+
+// ---- 6. IUnitInfo, IProcessContextRequirements ----------------------------------------------------
+
+int32_t EffectComponent::getUnitCount() { return 1; }
+
+tresult EffectComponent::getUnitInfo(int32_t unitIndex, UnitInfo& info) {
+    if (unitIndex != 0) return kInvalidArgument;
+    std::memset(&info, 0, sizeof info);
+    info.id = kRootUnitId;
+    info.parentUnitId = kNoParentUnitId;
+    toText16(info.name, 128, "Root");
+    info.programListId = hasProgramList() ? 0 : kNoProgramListId;
+    return kResultOk;
+}
+
+int32_t EffectComponent::getProgramListCount() { return hasProgramList() ? 1 : 0; }
+
+tresult EffectComponent::getProgramListInfo(int32_t listIndex, ProgramListInfo& info) {
+    if (listIndex != 0 || !hasProgramList()) return kInvalidArgument;
+    std::memset(&info, 0, sizeof info);
+    info.id = 0;
+    toText16(info.name, 128, description_.programListName);
+    info.programCount = description_.programCount;
+    return kResultOk;
+}
+
+tresult EffectComponent::getProgramName(ProgramListID listId, int32_t programIndex, TChar* name) {
+    if (name == nullptr || listId != 0 || !hasProgramList() || programIndex < 0 ||
+        programIndex >= description_.programCount)
+        return kInvalidArgument;
+    toText16(name, 128, description_.programNames[programIndex]);
+    return kResultOk;
+}
+
+tresult EffectComponent::getProgramInfo(ProgramListID, int32_t, FIDString, TChar*) {
+    return kResultFalse;
+}
+
+tresult EffectComponent::hasProgramPitchNames(ProgramListID, int32_t) { return kResultFalse; }
+
+tresult EffectComponent::getProgramPitchName(ProgramListID, int32_t, int16_t, TChar*) {
+    return kResultFalse;
+}
+
+UnitID EffectComponent::getSelectedUnit() { return kRootUnitId; }
+
+tresult EffectComponent::selectUnit(UnitID unitId) {
+    return unitId == kRootUnitId ? kResultOk : kResultFalse;
+}
+
+tresult EffectComponent::getUnitByBus(int32_t, int32_t, int32_t, int32_t, UnitID& unitId) {
+    unitId = kRootUnitId;
+    return kResultOk;
+}
+
+tresult EffectComponent::setUnitProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
+
+uint32_t EffectComponent::getProcessContextRequirements() { return 0; }
 
 }  // namespace vst3

@@ -8,6 +8,8 @@
 //      input of the effect)
 //   4. IEditController: parameters, texts, component handler, the editor view
 //   5. IMidiMapping, and the effect's edits passed on to the host
+//   6. IUnitInfo (the program list that program changes select) and
+//      IProcessContextRequirements
 //
 // Threads: "main" is the host's main (UI) thread, which creates, initialises, activates and
 // sets up the instance and asks for its parameters and state; "audio" is its processing thread.
@@ -32,9 +34,17 @@ class EffectComponent final : public IComponent,
                               public IAudioProcessor,
                               public IEditController,
                               public IMidiMapping,
+                              public IUnitInfo,
+                              public IProcessContextRequirements,
                               private vst2::EffectHostListener,
                               private format::EditSink {
 public:
+    // The hidden parameter that selects a program of the program list (flagged
+    // kIsProgramChange), above the MIDI controllers' parameters and the bypass.
+    static constexpr ParamID kProgramChangeId = 0x30000;
+    // Parameter points at or past a block's end held for the next block's first frame.
+    static constexpr int32_t kMaxHeldPoints = 256;
+
     // The sample rate and largest block the effect gets until the host's setup says otherwise.
     // (The largest is the format core's: format::effectBlock.)
     static constexpr float kDefaultSampleRate = 44100.0f;
@@ -74,8 +84,11 @@ public:
     tresult VST3_CALL getState(IBStream* state) override;
 
     // ---- 3. IAudioProcessor ----
-    // Main thread. One stereo input and one stereo output bus, nothing else: any other request
-    // is refused with kResultFalse and the arrangement stays stereo.
+    // Main thread, while inactive. One input and one output bus: stereo in and out (the
+    // default), mono in and out, or mono in and stereo out. A mono input feeds both of the
+    // effect's inputs (it mixes them to that same signal: full level); a mono output is the
+    // effect's left output (both carry the same signal). Any other request is refused with
+    // kResultFalse and the arrangement stays as it was.
     tresult VST3_CALL setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
                                          SpeakerArrangement* outputs, int32_t numOuts) override;
     tresult VST3_CALL getBusArrangement(int32_t dir, int32_t index,
@@ -88,8 +101,11 @@ public:
     tresult VST3_CALL setupProcessing(ProcessSetup& setup) override;
     tresult VST3_CALL setProcessing(TBool state) override;
     // Audio thread, real-time safe. Parameter points and MIDI are applied at their sample
-    // offsets; null buffers read silence and write nowhere; 0 frames applies the parameter
-    // changes only; blocks longer than the setup's largest are run in pieces.
+    // offsets; a point at or past the block's end (sampleOffset >= numSamples) is applied at
+    // the next block's first frame, as the other formats apply the same value; null buffers
+    // read silence and write nowhere; 0 frames applies the parameter changes only; blocks
+    // longer than the setup's largest are run in pieces. An output channel that is all zeros
+    // gets its silence flag.
     tresult VST3_CALL process(ProcessData& data) override;
     uint32_t VST3_CALL getTailSamples() override;
 
@@ -115,12 +131,40 @@ public:
                                                   CtrlNumber midiControllerNumber,
                                                   ParamID& id) override;
 
+    // ---- 6. IUnitInfo (main thread): one root unit with the description's program list ----
+    int32_t VST3_CALL getUnitCount() override;
+    tresult VST3_CALL getUnitInfo(int32_t unitIndex, UnitInfo& info) override;
+    int32_t VST3_CALL getProgramListCount() override;
+    tresult VST3_CALL getProgramListInfo(int32_t listIndex, ProgramListInfo& info) override;
+    tresult VST3_CALL getProgramName(ProgramListID listId, int32_t programIndex,
+                                     TChar* name) override;
+    tresult VST3_CALL getProgramInfo(ProgramListID listId, int32_t programIndex,
+                                     FIDString attributeId, TChar* attributeValue) override;
+    tresult VST3_CALL hasProgramPitchNames(ProgramListID listId, int32_t programIndex) override;
+    tresult VST3_CALL getProgramPitchName(ProgramListID listId, int32_t programIndex,
+                                          int16_t midiPitch, TChar* name) override;
+    UnitID VST3_CALL getSelectedUnit() override;
+    tresult VST3_CALL selectUnit(UnitID unitId) override;
+    tresult VST3_CALL getUnitByBus(int32_t type, int32_t dir, int32_t busIndex, int32_t channel,
+                                   UnitID& unitId) override;
+    tresult VST3_CALL setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
+                                         IBStream* data) override;
+    // Any thread: no field of the process context is needed.
+    uint32_t VST3_CALL getProcessContextRequirements() override;
+
     // The effect, for the editor view (GUI thread).
     vst2::InProcessEffect& effect() { return effect_; }
 
 private:
+    struct HeldPoint {
+        ParamID id;
+        double value;
+    };
     ~EffectComponent();
     bool validParam(ParamID id) const;
+    bool hasProgramList() const { return description_.programCount > 0; }
+    // Audio thread: one parameter point to timed input of the effect.
+    void queuePoint(ParamID id, int32_t offset, double value);
     void prepareBypass();
     void parameterEdited(int32_t index, float value) override;
     void editBegun(int32_t index) override;
@@ -138,6 +182,11 @@ private:
     float sampleRate_ = kDefaultSampleRate;
     int32_t maxBlock_ = kDefaultMaxBlock;
     IComponentHandler* handler_ = nullptr;
+    std::atomic<int32_t> inChannels_{2};   // the buses' arrangements: 1 (mono) or 2 (stereo)
+    std::atomic<int32_t> outChannels_{2};
+    std::atomic<double> program_{0.0};     // the program-change parameter's last value
+    HeldPoint held_[kMaxHeldPoints] = {};  // points for the next block (audio thread)
+    int32_t heldCount_ = 0;
     format::EditGestures gestures_;  // the editor's gestures (GUI thread)
     format::BypassLine bypass_;
     format::EventDelay notesOut_;  // the effect's notes on their way to the event output bus

@@ -20,12 +20,13 @@ public:
     // The first hidden parameter ID: far above any plug-in's own parameter indices.
     static constexpr ParamID kFirstId = 0x10000;
 
-    // `controllers`: control change numbers 0..127 and kCtrlProgramChange; others are dropped,
+    // `controllers`: control change numbers 0..127; others are dropped (the mapping answers
+    // only the controllers the format defines; program changes take the program list's route),
     // at most kMaxControllers are kept.
     MidiControllerMap(const int16_t* controllers, int32_t count) {
         for (int32_t i = 0; i < count && count_ < kMaxControllers; ++i) {
             const int16_t c = controllers[i];
-            if ((c >= 0 && c <= 127) || c == kCtrlProgramChange) controllers_[count_++] = c;
+            if (c >= 0 && c <= 127) controllers_[count_++] = c;
         }
     }
 
@@ -55,17 +56,9 @@ public:
         if (!isMapped(id) || !std::isfinite(value)) return false;
         const double v = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
         const auto data = static_cast<uint8_t>(std::floor(v * 127.0 + 0.5));
-        const int16_t c = controllerOf(id);
-        const auto channel = static_cast<uint8_t>(channelOf(id));
-        if (c == kCtrlProgramChange) {
-            status = uint8_t(0xC0 | channel);
-            data1 = data;
-            data2 = 0;
-        } else {
-            status = uint8_t(0xB0 | channel);
-            data1 = static_cast<uint8_t>(c);
-            data2 = data;
-        }
+        status = uint8_t(0xB0 | channelOf(id));
+        data1 = static_cast<uint8_t>(controllerOf(id));
+        data2 = data;
         return true;
     }
 

@@ -116,6 +116,9 @@ constexpr Uid IPlugView = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29
 constexpr Uid IPlugFrame = makeUid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 constexpr Uid IRunLoop = makeUid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 constexpr Uid ITimerHandler = makeUid(0x10BDD94F, 0x41424774, 0x4C33064C, 0x09C17517);
+constexpr Uid IProcessContextRequirements =
+    makeUid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+constexpr Uid IUnitInfo = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
 }  // namespace iid
 
 // ---- 3. FUnknown and the factory -----------------------------------------------------------------
@@ -467,9 +470,9 @@ enum ControllerNumbers : int16_t {
     kCtrlModWheel = 1,
     kAfterTouch = 128,
     kPitchBend = 129,
-    kCtrlProgramChange = 130,
+    kCountCtrlNumber = 130,  // the mapping is asked for 0 .. kCountCtrlNumber - 1 only
+    kCtrlProgramChange = 130,  // legacy MIDI output events only, never a mapping's number
     kCtrlPolyPressure = 131,
-    kCountCtrlNumber = 132,
 };
 
 class IMidiMapping : public FUnknown {
@@ -477,6 +480,51 @@ public:
     virtual tresult VST3_CALL getMidiControllerAssignment(int32_t busIndex, int16_t channel,
                                                           CtrlNumber midiControllerNumber,
                                                           ParamID& id) = 0;
+};
+
+// What the processor needs of ProcessData::processContext (flags; 0: nothing).
+class IProcessContextRequirements : public FUnknown {
+public:
+    virtual uint32_t VST3_CALL getProcessContextRequirements() = 0;
+};
+
+// Units and their program lists: the format's way of routing a MIDI program change to the
+// parameter flagged kIsProgramChange whose unit names the list.
+using UnitID = int32_t;
+using ProgramListID = int32_t;
+constexpr UnitID kRootUnitId = 0;
+constexpr UnitID kNoParentUnitId = -1;
+constexpr ProgramListID kNoProgramListId = -1;
+struct UnitInfo {
+    UnitID id;
+    UnitID parentUnitId;
+    TChar name[128];
+    ProgramListID programListId;
+};
+struct ProgramListInfo {
+    ProgramListID id;
+    TChar name[128];
+    int32_t programCount;
+};
+class IUnitInfo : public FUnknown {
+public:
+    virtual int32_t VST3_CALL getUnitCount() = 0;
+    virtual tresult VST3_CALL getUnitInfo(int32_t unitIndex, UnitInfo& info) = 0;
+    virtual int32_t VST3_CALL getProgramListCount() = 0;
+    virtual tresult VST3_CALL getProgramListInfo(int32_t listIndex, ProgramListInfo& info) = 0;
+    virtual tresult VST3_CALL getProgramName(ProgramListID listId, int32_t programIndex,
+                                             TChar* name) = 0;  // String128
+    virtual tresult VST3_CALL getProgramInfo(ProgramListID listId, int32_t programIndex,
+                                             FIDString attributeId, TChar* attributeValue) = 0;
+    virtual tresult VST3_CALL hasProgramPitchNames(ProgramListID listId, int32_t programIndex) = 0;
+    virtual tresult VST3_CALL getProgramPitchName(ProgramListID listId, int32_t programIndex,
+                                                  int16_t midiPitch, TChar* name) = 0;
+    virtual UnitID VST3_CALL getSelectedUnit() = 0;
+    virtual tresult VST3_CALL selectUnit(UnitID unitId) = 0;
+    virtual tresult VST3_CALL getUnitByBus(int32_t type, int32_t dir, int32_t busIndex,
+                                           int32_t channel, UnitID& unitId) = 0;
+    virtual tresult VST3_CALL setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
+                                                 IBStream* data) = 0;
 };
 
 enum StreamSeekMode : int32_t { kIBSeekSet = 0, kIBSeekCur = 1, kIBSeekEnd = 2 };
@@ -602,6 +650,10 @@ static_assert(offsetof(ParameterInfo, defaultNormalizedValue) == 776,
               "ParameterInfo::defaultNormalizedValue offset");
 static_assert(offsetof(ParameterInfo, flags) == 788, "ParameterInfo::flags offset");
 static_assert(sizeof(ViewRect) == 16, "ViewRect size");
+static_assert(sizeof(UnitInfo) == 268, "UnitInfo size");
+static_assert(offsetof(UnitInfo, programListId) == 264, "UnitInfo::programListId offset");
+static_assert(sizeof(ProgramListInfo) == 264, "ProgramListInfo size");
+static_assert(offsetof(ProgramListInfo, programCount) == 260, "ProgramListInfo::programCount offset");
 // Each interface is one table pointer: no data members, no second base.
 static_assert(sizeof(IComponent) == sizeof(void*), "IComponent is one table pointer");
 static_assert(sizeof(IPlugView) == sizeof(void*), "IPlugView is one table pointer");

@@ -25,8 +25,15 @@ struct PluginDescription {
     const char* subCategories;             // e.g. "Fx"
     vst2::EntryProc entry;                 // the plug-in's VST 2 entry function
     const vst2::ParameterModel* parameters;
-    const int16_t* midiControllers;        // controllers to map (CC numbers, kCtrlProgramChange)
+    const int16_t* midiControllers;        // control change numbers to map (0..127)
     int32_t midiControllerCount;
+    // MIDI program changes, as the format routes them: a program list (of the root unit) whose
+    // programs are selected by a parameter flagged kIsProgramChange; the adaptor turns the
+    // chosen program p into a MIDI program change p on every channel, which the plug-in's own
+    // MIDI code takes on its channel. programCount 0: no program list.
+    const char* programListName;
+    const char* const* programNames;  // programCount names
+    int32_t programCount;
     bool noteOutput;  // an event output bus with the notes the effect sends (note_output.h)
 };
 

@@ -10,6 +10,8 @@ namespace {
 
 constexpr lv2::PortName kInputs[] = {{"in_l", "Input L"}, {"in_r", "Input R"}};
 constexpr lv2::PortName kOutputs[] = {{"out_l", "Output L"}, {"out_r", "Output R"}};
+constexpr lv2::PortName kMonoInput[] = {{"in", "Input"}};
+constexpr lv2::PortName kMonoOutput[] = {{"out", "Output"}};
 
 const lv2::Identity kIdentity{
     &cantorixIdentity(),
@@ -25,6 +27,34 @@ const lv2::Identity kIdentity{
     439,
     293,
     {"midi_out", "MIDI Out"},
+};
+
+// "Cantorix Mono": the same plug-in under its own name and URIs (never to change).
+const format::PluginIdentity& monoIdentity() {
+    static const format::PluginIdentity mono = [] {
+        format::PluginIdentity id = cantorixIdentity();
+        id.name = "Cantorix Mono";
+        id.lv2Uri = "https://velmora.example/plugins/cantorix-mono";
+        id.lv2UiUri = "https://velmora.example/plugins/cantorix-mono#ui";
+        return id;
+    }();
+    return mono;
+}
+
+const lv2::Identity kMonoIdentity{
+    &monoIdentity(),
+    kIdentity.pluginClass,
+    kIdentity.dspBinary,
+    kIdentity.uiBinary,
+    "cantorix-mono.ttl",
+    1,
+    1,
+    kMonoInput,
+    kMonoOutput,
+    kIdentity.midiInput,
+    kIdentity.uiWidth,
+    kIdentity.uiHeight,
+    kIdentity.midiOutput,
 };
 
 // The editor-enabled plug-in object behind an AEffect of our own factory, or null.
@@ -89,9 +119,16 @@ private:
 
 }  // namespace
 
+static const CantorixDisplay kDisplay{};
+
 const lv2::PluginBinding& cantorixLv2Binding() {
-    static const CantorixDisplay display;
     static const lv2::PluginBinding binding{createCantorixFormatEffect, &cantorixParameters(),
-                                            &kIdentity, &display};
+                                            &kIdentity, &kDisplay};
+    return binding;
+}
+
+const lv2::PluginBinding& cantorixMonoLv2Binding() {
+    static const lv2::PluginBinding binding{createCantorixFormatEffect, &cantorixParameters(),
+                                            &kMonoIdentity, &kDisplay};
     return binding;
 }

@@ -1,5 +1,5 @@
-// Build tool: writes Cantorix.lv2's manifest.ttl and cantorix.ttl from the plug-in's own
-// parameter table.  Usage: cantorix_lv2_ttl BUNDLE_DIR
+// Build tool: writes Cantorix.lv2's manifest.ttl, cantorix.ttl and cantorix-mono.ttl from the
+// plug-in's own parameter table.  Usage: cantorix_lv2_ttl BUNDLE_DIR
 #include <cstdio>
 #include <string>
 
@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    if (!lv2::writeBundleDescription(cantorixLv2Binding(), argv[1], error)) {
+    if (!lv2::writeBundleDescription({&cantorixLv2Binding(), &cantorixMonoLv2Binding()}, argv[1],
+                                    error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

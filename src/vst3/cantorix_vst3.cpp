@@ -18,8 +18,11 @@
 namespace {
 
 // The MIDI controllers a VST 3 host hands over only through the MIDI mapping: the modulation
-// wheel (Ratio), control change 126 (forget the MIDI note) and program change (scale slot).
-constexpr int16_t kMappedControllers[] = {vst3::kCtrlModWheel, 126, vst3::kCtrlProgramChange};
+// wheel (Ratio) and control change 126 (forget the MIDI note).
+constexpr int16_t kMappedControllers[] = {vst3::kCtrlModWheel, 126};
+
+// Program changes 0 and 1 select the scale slot: the program list's two programs.
+constexpr const char* kSlotPrograms[] = {"Scale slot #1", "Scale slot #2"};
 
 const vst3::PluginDescription& description() {
     static const vst3::PluginDescription d{
@@ -29,6 +32,9 @@ const vst3::PluginDescription& description() {
         &cantorixParameters(),
         kMappedControllers,
         static_cast<int32_t>(sizeof kMappedControllers / sizeof kMappedControllers[0]),
+        "Scale slot",
+        kSlotPrograms,
+        2,
         true,
     };
     return d;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -242,3 +243,31 @@ TEST_F(ClapGuiTest, ClicksReachTheHostAsGesturesThroughTheFlush) {
 }
 
 }  // namespace
+
+// A click on the lit D key of the chromatic scale changes slot #1's scale and its notes at once,
+// edits the panel makes without grabbing a control: each still reaches the host inside a gesture
+// of its own parameter (begin, value, end), as in every format.
+TEST_F(ClapGuiTest, EditsWithoutAGrabComeInGesturesOfTheirOwn) {
+    const Window parent = openPanel();
+    clickAt(child(parent), 104, 226);
+    ASSERT_TRUE(timersUntil([&] { return host.flushRequests > 0; }, [&] { host.fireTimers(); }));
+    timersFor(50);
+    OutputList out;
+    params->flush(plugin, nullptr, out.list());
+    std::map<clap::Id, bool> open;
+    bool scaleSent = false;
+    for (const OutputEvent& e : out.events) {
+        if (e.type == clap::kEventParamGestureBegin) {
+            EXPECT_FALSE(open[e.paramId]) << e.paramId;
+            open[e.paramId] = true;
+        } else if (e.type == clap::kEventParamGestureEnd) {
+            EXPECT_TRUE(open[e.paramId]) << e.paramId;
+            open[e.paramId] = false;
+        } else if (e.type == clap::kEventParamValue) {
+            EXPECT_TRUE(open[e.paramId]) << "a value outside a gesture: " << e.paramId;
+            if (e.paramId == kScale1) scaleSent = true;
+        }
+    }
+    EXPECT_TRUE(scaleSent);
+    for (const auto& [id, isOpen] : open) EXPECT_FALSE(isOpen) << id;
+}

@@ -338,6 +338,31 @@ TEST(Cli, AdpcmInputKeepsItsLength) {
     EXPECT_EQ(out.channels[0], in.channels[0]);
 }
 
+// Samples of a lossy or compressed codec go into another container as PCM; in their own
+// container they keep their codec.
+TEST(Cli, CompressedInputsRenderIntoOtherContainers) {
+    const std::string d = hosttest::scratch("cli-codecs");
+    struct Case {
+        const char* in;
+        int inFormat;
+        const char* out;
+        int outFormat;
+    };
+    const Case cases[] = {
+        {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "out2.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    };
+    for (const Case& c : cases) {
+        writeAudioFile(d + "/" + c.in, {c.inFormat, 1, 48000}, {ramp(9600, 0.3f)});
+        const auto res = runCantorix({"render", d + "/" + c.in, d + "/" + c.out, "--plugin", hosttest::fixture("good")});
+        ASSERT_EQ(res.status, 0) << c.in << " -> " << c.out << ": " << res.err;
+        EXPECT_EQ(readAudioFile(d + "/" + c.out).format.sndfileFormat, c.outFormat) << c.in << " -> " << c.out;
+    }
+}
+
 TEST(Cli, OneChannelOfASurroundInputIsTakenAsMono) {
     const std::string d = hosttest::scratch("cli-channel");
     std::vector<std::vector<float>> six;

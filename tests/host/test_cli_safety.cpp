@@ -137,6 +137,7 @@ TEST(CliSafety, DataBeyondThe32BitSizes) {
     EXPECT_NE(res.err.find("more than .aiff files can hold (4 GiB); types that can hold it: "), std::string::npos)
         << res.err;
     EXPECT_EQ(hosttest::filesIn(d), std::vector<std::string>{"big.wav"});
+    std::filesystem::remove(d + "/big.wav");
 }
 
 TEST(CliSafety, AFailedWriteLeavesNoOutputForEveryType) {

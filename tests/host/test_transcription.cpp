@@ -41,8 +41,9 @@ TEST(Transcription, SyntheticTakesScoreOnNotesAndOnsets) {
         const auto ref = hosttest::referenceNotes(t);
         const auto est = transcribe(t);
         const hosttest::Score s = hosttest::scoreTranscription(ref, est);
-        std::printf("%-8s %2zu notes, %2zu found, %2zu matched: P %.3f R %.3f F %.3f\n", t.name.c_str(), s.reference,
-                    s.estimated, s.matched, s.precision(), s.recall(), s.f());
+        std::printf("%-8s %2zu notes, %2zu found, %2zu matched: P %.3f R %.3f F %.3f, onsets off by %.1f ms\n",
+                    t.name.c_str(), s.reference, s.estimated, s.matched, s.precision(), s.recall(), s.f(),
+                    1000 * s.onsetError);
         EXPECT_GE(s.f(), 0.95) << t.name;
         // A held note with vibrato is one note; a note sung again after a breath is another.
         if (t.name == "vibrato" || t.name == "breaths") {
@@ -132,4 +133,63 @@ TEST(Transcription, CorrectedTakeFollowsTheEditedNotes) {
     for (const RefNote& n : back) std::printf("  back: %.3f-%.3f %g\n", n.onset, n.offset, n.note);
     EXPECT_EQ(s.matched, notes.size()) << "of " << back.size() << " notes found";
     EXPECT_EQ(back.size(), notes.size());
+}
+
+// The options of analyze and render around the notes and the key, as a user gives them.
+TEST(Transcription, AnalyzeAndRenderOptions) {
+    if (!hosttest::cantorixSoBuilt()) GTEST_SKIP() << "Cantorix.so is not built";
+    const std::string d = hosttest::scratch("transcription-options");
+    // An A minor line that dwells on A and sings every note of the scale.
+    const hosttest::Take t = hosttest::makeTake(
+        "a minor", {{57, .6}, {59, .3}, {60, .3}, {62, .3}, {64, .5}, {65, .3}, {67, .3}, {69, .6}, {64, .4}, {57, 1.0}},
+        0.08, {+12, -15, +20, -8});
+    writeAudioFile(d + "/take.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000}, {synthesizeVoice(t.notes, 48000, t.voice)});
+
+    auto res = hosttest::runCantorix(
+        {"analyze", d + "/take.wav", "--midi", d + "/take.mid", "--bend", "--bend-range", "3", "--tempo", "90"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("take.mid: 10 notes from "), std::string::npos) << res.err;
+    EXPECT_NE(res.err.find("at 90 bpm with 1334 ticks per quarter note, pitch bends with a range of 3 semitones"),
+              std::string::npos)
+        << res.err;
+    const MidiFile midi = readMidiFile(d + "/take.mid");
+    ASSERT_GE(midi.messages.size(), 4u);
+    // The bend range first (RPN 0 = 3 semitones), then bends and the notes.
+    EXPECT_EQ(midi.messages[0].status, 0xB0);
+    EXPECT_EQ(midi.messages[0].data1, 101);
+    EXPECT_EQ(midi.messages[2].data1, 6);
+    EXPECT_EQ(midi.messages[2].data2, 3);
+    size_t bends = 0;
+    for (const MidiMessage& m : midi.messages) bends += (m.status & 0xF0) == 0xE0;
+    EXPECT_GT(bends, 10u);
+    EXPECT_EQ(hosttest::scoreTranscription(hosttest::referenceNotes(t), notesOfMidi(midi)).f(), 1.0);
+
+    res = hosttest::runCantorix({"analyze", d + "/take.wav", "--find-key"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.out.find("\n  A MINOR and C MAJOR fit the same notes: "), std::string::npos) << res.out;
+
+    res = hosttest::runCantorix({"render", d + "/take.wav", d + "/out.wav", "--plugin", hosttest::cantorixSo(), "--key", "auto"});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("found in take.wav: A MINOR, "), std::string::npos) << res.err;
+    res = hosttest::runCantorix({"render", d + "/take.wav", d + "/out.wav", "--plugin", hosttest::cantorixSo(), "--key", "C",
+                                 "--scale", "auto", "--quiet"});
+    EXPECT_EQ(res.status, 0) << res.err;
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } errors[] = {
+        {{"analyze", d + "/take.wav", "--bend"}, 2, "go with --midi FILE.mid"},
+        {{"analyze", d + "/take.wav", "--midi", d + "/notes.txt"}, 2, "Standard MIDI File; name it .mid"},
+        {{"analyze", d + "/take.wav", "--midi", d + "/n.mid", "--bend-range", "30"}, 2, "--bend-range"},
+        {{"analyze", d + "/take.wav", "--key", "auto", "--scale", "CHROMATIC"}, 2, "a scale with a key"},
+        {{"render", "-", d + "/out.wav", "--key", "auto"}, 2, "need an input file"},
+    };
+    for (const auto& e : errors) {
+        res = hosttest::runCantorix(e.args);
+        EXPECT_EQ(res.status, e.status) << e.args.back() << ": " << res.err;
+        EXPECT_NE(res.err.find(e.message), std::string::npos) << res.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(d + "/n.mid"));
 }

@@ -18,6 +18,7 @@ struct RefNote {
 
 struct Score {
     size_t reference = 0, estimated = 0, matched = 0;
+    double onsetError = 0;  // mean |onset difference| of the matched notes, in seconds
     double precision() const { return estimated ? double(matched) / estimated : 0; }
     double recall() const { return reference ? double(matched) / reference : 0; }
     double f() const {
@@ -51,6 +52,10 @@ inline Score scoreTranscription(const std::vector<RefNote>& ref, const std::vect
         std::vector<bool> seen(est.size(), false);
         if (augment(r, seen)) ++s.matched;
     }
+    for (size_t e = 0; e < est.size(); ++e) {
+        if (owner[e] >= 0) s.onsetError += std::fabs(est[e].onset - ref[static_cast<size_t>(owner[e])].onset);
+    }
+    if (s.matched > 0) s.onsetError /= static_cast<double>(s.matched);
     return s;
 }
 

@@ -211,6 +211,19 @@ TEST(Lv2Description, X11UiInItsOwnBinary) {
     EXPECT_NE(std::strstr(dspPath, "cantorix_dsp.so"), nullptr);
     lilv_free(uiPath);
     lilv_free(dspPath);
+
+    // Only current UI features: the size comes from the UI's window (no deprecated ui:resize).
+    LilvWorld* w = Lv2World::get().world();
+    Node uiNode(lilv_node_duplicate(lilv_ui_get_uri(ui)));
+    for (const char* predicate : {LV2_CORE__optionalFeature, LV2_CORE__requiredFeature}) {
+        Node p(Lv2World::get().uri(predicate));
+        LilvNodes* features = lilv_world_find_nodes(w, uiNode.n, p.n, nullptr);
+        LILV_FOREACH (nodes, i, features) {
+            const LilvNode* f = lilv_nodes_get(features, i);
+            EXPECT_STRNE(lilv_node_as_uri(f), LV2_UI__resize);
+        }
+        lilv_nodes_free(features);
+    }
     lilv_uis_free(uis);
 }
 

@@ -55,6 +55,13 @@ Lv2World::Lv2World() {
     lilv_node_free(uri);
 }
 
+const LilvPlugin* Lv2World::plugin(const char* uri) const {
+    LilvNode* node = lilv_new_uri(world_, uri);
+    const LilvPlugin* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), node);
+    lilv_node_free(node);
+    return p;
+}
+
 AtomSequence::AtomSequence(size_t capacity) : buffer_((capacity + 7) / 8, 0) { clear(); }
 
 void AtomSequence::clear() {
@@ -113,10 +120,11 @@ void AtomSequence::readMidi(int64_t offset, std::vector<TimedMidi>& out) {
     }
 }
 
-Lv2Instance::Lv2Instance(double rate, int32_t maxBlock) {
-    const LilvPlugin* plugin = Lv2World::get().plugin();
+Lv2Instance::Lv2Instance(double rate, int32_t maxBlock, const char* uri) {
+    const LilvPlugin* plugin = Lv2World::get().plugin(uri);
+    plugin_ = plugin;
     if (plugin == nullptr) {
-        ADD_FAILURE() << "the bundle has no plug-in " << CANTORIX_LV2_URI;
+        ADD_FAILURE() << "the bundle has no plug-in " << uri;
         return;
     }
     static int32_t block;
@@ -144,6 +152,7 @@ Lv2Instance::Lv2Instance(double rate, int32_t maxBlock) {
     LilvNode* atomClass = lilv_new_uri(w, LV2_ATOM__AtomPort);
     LilvNode* outputClass = lilv_new_uri(w, LV2_CORE__OutputPort);
     const char* audioSymbols[4] = {"in_l", "in_r", "out_l", "out_r"};
+    const char* monoSymbols[4] = {"in", "", "out", ""};
     for (uint32_t i = 0; i < numPorts_; ++i) {
         const LilvPort* p = lilv_plugin_get_port_by_index(plugin, i);
         const char* sym = lilv_node_as_string(lilv_port_get_symbol(plugin, p));
@@ -158,7 +167,8 @@ Lv2Instance::Lv2Instance(double rate, int32_t maxBlock) {
             lilv_instance_connect_port(instance_, i, midi_.sequence());
         }
         for (int k = 0; k < 4; ++k)
-            if (std::strcmp(sym, audioSymbols[k]) == 0) audio_[k] = int32_t(i);
+            if (std::strcmp(sym, audioSymbols[k]) == 0 || std::strcmp(sym, monoSymbols[k]) == 0)
+                audio_[k] = int32_t(i);
     }
     lilv_node_free(controlClass);
     lilv_node_free(atomClass);
@@ -173,7 +183,7 @@ Lv2Instance::~Lv2Instance() {
 }
 
 int32_t Lv2Instance::port(const char* symbol) const {
-    const LilvPlugin* plugin = Lv2World::get().plugin();
+    const LilvPlugin* plugin = plugin_;
     LilvNode* s = lilv_new_string(Lv2World::get().world(), symbol);
     const LilvPort* p = lilv_plugin_get_port_by_symbol(plugin, s);
     lilv_node_free(s);
@@ -215,7 +225,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& input, int bloc
         if (midiOutPort_ >= 0) midiOut_.readMidi(int64_t(pos), midiOutput_);
         for (int i = 0; i < n; ++i) {
             result[pos + size_t(i)] = ol[size_t(i)];
-            if (std::memcmp(&ol[size_t(i)], &orr[size_t(i)], sizeof(float)) != 0) {
+            if (audio_[3] >= 0 && std::memcmp(&ol[size_t(i)], &orr[size_t(i)], sizeof(float)) != 0) {
                 ADD_FAILURE() << "left and right differ at frame " << pos + size_t(i);
                 return result;
             }

@@ -26,12 +26,16 @@ private:
     LV2_URID_Unmap unmap_;
 };
 
+// The mono plug-in of the same bundle.
+constexpr char kMonoUri[] = "https://velmora.example/plugins/cantorix-mono";
+
 // The world with only our bundle loaded (from CANTORIX_LV2_BUNDLE).
 class Lv2World {
 public:
     static Lv2World& get();
     LilvWorld* world() const { return world_; }
-    const LilvPlugin* plugin() const { return plugin_; }
+    const LilvPlugin* plugin() const { return plugin_; }  // the stereo plug-in
+    const LilvPlugin* plugin(const char* uri) const;      // any of the bundle's, or null
     LilvNode* uri(const char* text) const { return lilv_new_uri(world_, text); }
 
 private:
@@ -67,9 +71,11 @@ private:
 
 // One instance of the plug-in with every port connected: audio buffers, the MIDI sequence, a
 // float per control port (plain values, preset to the port defaults), the display outputs.
+// The mono plug-in's ports in and out stand in for in_l and out_l.
 class Lv2Instance {
 public:
-    explicit Lv2Instance(double rate = 44100.0, int32_t maxBlock = 4096);
+    explicit Lv2Instance(double rate = 44100.0, int32_t maxBlock = 4096,
+                         const char* uri = CANTORIX_LV2_URI);
     ~Lv2Instance();
     Lv2Instance(const Lv2Instance&) = delete;
     Lv2Instance& operator=(const Lv2Instance&) = delete;
@@ -88,13 +94,14 @@ public:
     uint32_t numPorts() const { return numPorts_; }
 
     // Runs `input` (mono, to both inputs) in blocks; MIDI events (frames from the start) go
-    // into the block they fall in. Returns the left output and checks that right equals left;
-    // what the MIDI output sent is in midiOutput() afterwards.
+    // into the block they fall in. Returns the left output and checks that right equals left
+    // (when there is a right output); what the MIDI output sent is in midiOutput() afterwards.
     std::vector<float> render(const std::vector<float>& input, int block,
                               const std::vector<TimedMidi>& events = {});
     void run(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
 
 private:
+    const LilvPlugin* plugin_ = nullptr;
     LilvInstance* instance_ = nullptr;
     uint32_t numPorts_ = 0;
     std::vector<float> controls_;

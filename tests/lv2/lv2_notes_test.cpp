@@ -40,14 +40,16 @@ TEST(Lv2HeardNotes, PhraseComesOutOnItsSamplesWhateverTheBlockSize) {
     std::vector<TimedMidi> splits;
     for (int64_t f = 300; f < int64_t(phrase.samples.size()); f += 101)
         splits.push_back({f, {0x90, 60, 1}});
-    for (int block : {37, 512, 4096}) {
-        SCOPED_TRACE(block);
-        Lv2Instance fx(44100.0, 1000);
-        ASSERT_TRUE(fx.ok());
-        ASSERT_GE(fx.midiOutputPort(), 0);
-        fx.render(phrase.samples, block, splits);
-        EXPECT_EQ(fx.control("latency"), 300.0f);
-        EXPECT_EQ(notesOf(fx), heardref::delayed(expected, 300));
+    for (const char* uri : {CANTORIX_LV2_URI, kMonoUri}) {
+        for (int block : {37, 512, 4096}) {
+            SCOPED_TRACE(testing::Message() << uri << ", block " << block);
+            Lv2Instance fx(44100.0, 1000, uri);
+            ASSERT_TRUE(fx.ok());
+            ASSERT_GE(fx.midiOutputPort(), 0);
+            fx.render(phrase.samples, block, splits);
+            EXPECT_EQ(fx.control("latency"), 300.0f);
+            EXPECT_EQ(notesOf(fx), heardref::delayed(expected, 300));
+        }
     }
 }
 

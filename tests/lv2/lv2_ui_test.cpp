@@ -1,6 +1,6 @@
 // Cantorix.lv2's X11 UI as a host runs it: the test starts its own Xvfb, loads the UI binary
 // that the bundle names (found with lilv), instantiates it with ui:parent (a real X window of the
-// test's own), ui:resize and ui:touch, and works only through the LV2 UI entry points and the X
+// test's own) and ui:touch, and works only through the LV2 UI entry points and the X
 // server: port events in (plain control values and the display outputs), idle through the idle
 // interface, a real click (XTest), port writes out. The embedded window's pixels (XGetImage)
 // equal the headless panel of the same values.
@@ -44,7 +44,6 @@ struct HostSide {
     int calls = 0;
     std::vector<Write> writes;
     std::vector<Gesture> gestures;
-    int width = 0, height = 0;
 };
 
 void writeFunction(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format,
@@ -74,30 +73,25 @@ protected:
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
-        EXPECT_EQ(entry(1), nullptr);
+        ASSERT_NE(entry(1), nullptr);  // the mono plug-in's UI
+        EXPECT_STREQ(entry(1)->URI, "https://velmora.example/plugins/cantorix-mono#ui");
+        EXPECT_EQ(entry(2), nullptr);
         idleInterface = static_cast<const LV2UI_Idle_Interface*>(
             descriptor->extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idleInterface, nullptr);
 
         parent = x11host::parentWindow(display, 10, 10, 439, 293);
 
-        resize.handle = &host;
-        resize.ui_resize = [](LV2UI_Feature_Handle h, int w, int hgt) {
-            static_cast<HostSide*>(h)->width = w;
-            static_cast<HostSide*>(h)->height = hgt;
-            return 0;
-        };
         touch.handle = &host;
         touch.touch = [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
             HostSide* host = static_cast<HostSide*>(h);
             host->gestures.push_back({port, grabbed, host->calls++});
         };
         LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent))};
-        LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         LV2_Feature touchFeature{LV2_UI__touch, &touch};
         LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
         LV2_Feature mapFeature{LV2_URID__map, UridMap::get().feature()};
-        const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &touchFeature,
+        const LV2_Feature* features[] = {&parentFeature, &touchFeature,
                                          &idleFeature, &mapFeature, nullptr};
         handle = descriptor->instantiate(descriptor, CANTORIX_LV2_URI, CANTORIX_LV2_BUNDLE,
                                          writeFunction, &host, &widget, features);
@@ -198,21 +192,27 @@ protected:
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     LV2UI_Handle handle = nullptr;
     LV2UI_Widget widget = nullptr;
-    LV2UI_Resize resize{};
     LV2UI_Touch touch{};
     Window parent = 0;
 };
 
 TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
-    // Embedded in the parent, at the editor's fixed size, told to the host.
+    // Embedded in the parent, at the editor's fixed size, which its window's size hints tell
+    // the host (no resize feature).
     Window root, up, *children = nullptr;
     unsigned int count = 0;
     ASSERT_NE(XQueryTree(display, parent, &root, &up, &children, &count), 0);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(children[0], child());
     XFree(children);
-    EXPECT_EQ(host.width, 439);
-    EXPECT_EQ(host.height, 293);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(display, child(), &hints, &supplied), 0);
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    EXPECT_EQ(hints.min_width, 439);
+    EXPECT_EQ(hints.max_width, 439);
+    EXPECT_EQ(hints.min_height, 293);
+    EXPECT_EQ(hints.max_height, 293);
     EXPECT_EQ(differingWithoutIdle(headless(defaults(), -100.0f, -100.0f, -1)), 0u);
     EXPECT_TRUE(host.writes.empty());  // host values are never echoed back
 
@@ -257,10 +257,17 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
     ASSERT_TRUE(lastWrite(port("scale1_c"), c));
     EXPECT_EQ(c, 1.0f);
     for (const Write& w : host.writes) EXPECT_LT(w.port, port("pitch_class"));  // inputs only
-    // Gestures, where the editor makes them, come in grab/release pairs on input ports.
+    // Gestures come in grab/release pairs on input ports, and every write is inside a grab of
+    // its own port: the panel's edits without a grab get one of their own, as in every format.
     int open = 0;
     for (const Gesture& g : host.gestures) open += g.grabbed ? 1 : -1;
     EXPECT_EQ(open, 0);
+    for (const Write& w : host.writes) {
+        bool grabbed = false;
+        for (const Gesture& g : host.gestures)
+            if (g.port == w.port && g.order < w.order) grabbed = g.grabbed;
+        EXPECT_TRUE(grabbed) << "a write outside a grab: port " << w.port;
+    }
 }
 
 // A drag on the Ratio knob: grabbed (ui:touch), then port writes of whole percent values, then

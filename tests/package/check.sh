@@ -4,15 +4,17 @@
 # package_check.env names the version, the built programs and the packages). One PASS or FAIL
 # line per check; everything happens in a temporary folder (a home, a prefix, extracted packages).
 #   user install     ./run install into a temporary home: every file where hosts look (VST 2,
-#                    LV2, VST 3, CLAP), the ~/.lxvst link, the installed cantorix loads the
-#                    installed plug-in, lilv finds the LV2 bundle on its default path
+#                    LV2, VST 3, CLAP), once (no second copy or link in ~/.lxvst), the installed
+#                    cantorix loads the installed plug-in, lilv finds the LV2 bundle on its
+#                    default path
 #   reinstall        in place: files of the older install that the new one has not are removed;
 #                    a manifest line outside the home is left alone
 #   uninstall        exactly the listed files go, and the folders the install created; other
 #                    plug-ins, folders that were there, a tampered line outside the home and a
 #                    file of the home that is not Cantorix's stay
-#   linked .lxvst    ~/.lxvst that is (or became) a link to ~/.vst gets no link that would replace
-#                    the binary, and a reinstall does not remove the binary by its older name
+#   linked .lxvst    an older install's link in ~/.lxvst goes at the reinstall; ~/.lxvst that
+#                    became a link to ~/.vst does not make the reinstall remove the binary by its
+#                    older name
 #   prefix install   --prefix DIR: the system layout; its cantorix finds its plug-in; uninstall
 #   deb contents     the file list, the control fields, dependencies computed from the binaries
 #   deb render       dpkg -x: the packaged cantorix renders through the packaged Cantorix.so
@@ -50,7 +52,8 @@ run_verb() { local home=$1; shift; HOME=$home "$ROOT/run" "$@"; }
 expect_file() { [ -f "$1" ] && [ ! -L "$1" ] || fail "missing file $1"; }
 expect_gone() { [ ! -e "$1" ] && [ ! -L "$1" ] || fail "still there: $1"; }
 
-LV2_FILES=(Cantorix.lv2/manifest.ttl Cantorix.lv2/cantorix.ttl Cantorix.lv2/cantorix_dsp.so
+LV2_FILES=(Cantorix.lv2/manifest.ttl Cantorix.lv2/cantorix.ttl Cantorix.lv2/cantorix-mono.ttl
+  Cantorix.lv2/cantorix_dsp.so
   Cantorix.lv2/cantorix_ui.so)
 VST3_FILE=Cantorix.vst3/Contents/x86_64-linux/Cantorix.so
 USER_FILES=(.vst/Cantorix.so "${LV2_FILES[@]/#/.lv2/}" .vst3/$VST3_FILE .clap/Cantorix.clap
@@ -73,7 +76,7 @@ user_install() {
   local f
   for f in "${USER_FILES[@]}"; do expect_file "$H/$f" || return 1; done
   no_windows_module "$H" || return 1
-  [ "$(readlink "$H/.lxvst/Cantorix.so")" = "$H/.vst/Cantorix.so" ] || fail "no link in ~/.lxvst"
+  expect_gone "$H/.lxvst/Cantorix.so" || return 1
   [ -x "$H/.local/bin/cantorix" ] && [ ! -x "$H/.vst/Cantorix.so" ] || fail "modes"
   local man
   man=$(zcat "$H/.local/share/man/man1/cantorix.1.gz")
@@ -125,12 +128,19 @@ uninstall() {
 }
 
 linked_lxvst() {
-  local h=$T/home2
+  local h=$T/home2 m=$T/home2/.local/share/cantorix/install_manifest.txt
   run_verb "$h" install || fail "./run install failed"
-  # ~/.lxvst made a link to ~/.vst after an install that linked the binary there: the older
-  # install's ~/.lxvst/Cantorix.so is now the new binary itself and must stay.
-  rm -rf "$h/.lxvst" && ln -s .vst "$h/.lxvst"
+  # An older install linked the binary into ~/.lxvst: the reinstall removes that link.
+  mkdir -p "$h/.lxvst" && ln -s "$h/.vst/Cantorix.so" "$h/.lxvst/Cantorix.so"
+  printf '%s\n' "$h/.lxvst/Cantorix.so" >>"$m"
   run_verb "$h" install || fail "second ./run install failed"
+  expect_gone "$h/.lxvst/Cantorix.so" || return 1
+  expect_file "$h/.vst/Cantorix.so" || return 1
+  # ~/.lxvst made a link to ~/.vst after such an install: the older install's
+  # ~/.lxvst/Cantorix.so is now the new binary itself and must stay.
+  rm -rf "$h/.lxvst" && ln -s .vst "$h/.lxvst"
+  printf '%s\n' "$h/.lxvst/Cantorix.so" >>"$m"
+  run_verb "$h" install || fail "third ./run install failed"
   expect_file "$h/.vst/Cantorix.so" || return 1
   run_verb "$h" uninstall || fail "uninstall failed"
   expect_gone "$h/.vst/Cantorix.so" || return 1

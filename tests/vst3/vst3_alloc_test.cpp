@@ -47,13 +47,13 @@ TEST(Vst3Allocation, ProcessingAllocatesNothing) {
     ParamID wheel = 0, forget = 0, program = 0;
     ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, kCtrlModWheel, wheel), kResultOk);
     ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, 126, forget), kResultOk);
-    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, kCtrlProgramChange, program), kResultOk);
+    program = 0x30000;  // the program list's kIsProgramChange parameter
     testhost::ParameterChanges changes;
     changes.add(0, 3, 0.4);
     changes.add(0, 200, 0.9);
     changes.add(5, 10, 0.0);  // MIDI EFFECT
     changes.add(wheel, 30, 0.5);
-    changes.add(program, 40, 1.0 / 127.0);
+    changes.add(program, 40, 1.0);
     changes.add(forget, 50, 0.0);
     testhost::EventList events;
     Event e{};

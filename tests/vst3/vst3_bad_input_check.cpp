@@ -32,11 +32,12 @@ void checkBadInput(Instance& in) {
     check(std::isfinite(c->normalizedParamToPlain(0, std::nan(""))) && c->normalizedParamToPlain(none, 0.5) == 0.0,
           "plain value of bad input");
 
-    // Bus arrangements other than stereo in, stereo out are refused and change nothing.
+    // Bus arrangements other than stereo in and out, mono in and out, and mono in, stereo out
+    // are refused and change nothing (the mono ones: vst3_layout_test.cpp).
     SpeakerArrangement mono[2] = {kArrMono, kArrMono}, stereo[2] = {kArrStereo, kArrStereo};
     SpeakerArrangement surround[1] = {0x3F};
     struct Case { SpeakerArrangement* in; int32_t nIn; SpeakerArrangement* out; int32_t nOut; };
-    const Case cases[] = {{mono, 1, mono, 1}, {stereo, 1, mono, 1}, {mono, 1, stereo, 1},
+    const Case cases[] = {{stereo, 1, mono, 1}, {mono, 2, mono, 1},
                           {surround, 1, surround, 1}, {stereo, 0, stereo, 0}, {stereo, 2, stereo, 1},
                           {nullptr, 1, stereo, 1}, {stereo, 1, nullptr, 1}, {stereo, -1, stereo, 1}};
     for (const Case& k : cases) {

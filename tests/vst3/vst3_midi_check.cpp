@@ -10,7 +10,7 @@ void checkMidiMapping(Instance& in) {
     if (m == nullptr) return;
     std::vector<ParamID> ids;
     for (int16_t ch = 0; ch < 16; ++ch) {
-        for (int16_t ctrl : {int16_t(1), int16_t(126), int16_t(kCtrlProgramChange)}) {
+        for (int16_t ctrl : {int16_t(1), int16_t(126)}) {
             ParamID id = 0;
             check(m->getMidiControllerAssignment(0, ch, ctrl, id) == kResultOk, "mapped controller");
             check(id >= 35, "mapped to a hidden parameter");
@@ -20,7 +20,10 @@ void checkMidiMapping(Instance& in) {
     std::sort(ids.begin(), ids.end());
     check(std::unique(ids.begin(), ids.end()) == ids.end(), "one parameter per controller and channel");
     ParamID id = 77;
-    for (int16_t ctrl : {int16_t(0), int16_t(7), int16_t(64), int16_t(kPitchBend), int16_t(-1), int16_t(500)})
+    // Only the controllers the format defines are answered (program changes take the program
+    // list's route, kCtrlProgramChange is never a mapping's number).
+    for (int16_t ctrl : {int16_t(0), int16_t(7), int16_t(64), int16_t(kPitchBend), int16_t(kCtrlProgramChange),
+                         int16_t(kCountCtrlNumber), int16_t(-1), int16_t(500)})
         check(m->getMidiControllerAssignment(0, 0, ctrl, id) == kResultFalse, "unmapped controller");
     check(m->getMidiControllerAssignment(1, 0, 1, id) == kResultFalse, "second event bus");
     check(m->getMidiControllerAssignment(0, 16, 1, id) == kResultFalse && m->getMidiControllerAssignment(0, -1, 1, id) == kResultFalse,

@@ -139,10 +139,15 @@ bool renderVst3(Instance& in, const std::vector<float>& input, std::vector<float
                 e.noteOn = NoteOnEvent{int16_t(x.channel), int16_t(x.a), float(x.tuning), float(x.value / 127.0), 0, -1};
                 events.events.push_back(e);
             } else {
-                const int16_t ctrl = x.kind == Input::kCc ? int16_t(x.a) : int16_t(kCtrlProgramChange);
+                // Control changes through the MIDI mapping; a program change p selects program p
+                // of the program list (two programs) through its kIsProgramChange parameter.
                 ParamID id = 0;
-                ok = ok && mapping->getMidiControllerAssignment(0, int16_t(x.channel), ctrl, id) == kResultOk;
-                changes.add(id, offset, (x.kind == Input::kCc ? x.value : x.a) / 127.0);
+                if (x.kind == Input::kCc) {
+                    ok = ok && mapping->getMidiControllerAssignment(0, int16_t(x.channel), int16_t(x.a), id) == kResultOk;
+                    changes.add(id, offset, x.value / 127.0);
+                } else {
+                    changes.add(0x30000, offset, x.a);
+                }
             }
         }
         processBlock(in.processor, &scratch[size_t(pos)], &scratch[size_t(pos)], &left[size_t(pos)],

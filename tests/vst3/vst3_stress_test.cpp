@@ -21,6 +21,9 @@ namespace {
 
 const char* asId(const Uid& u) { return reinterpret_cast<const char*>(u.bytes); }
 
+// The bypass parameter's ID (the format core's).
+constexpr ParamID kBypassId = 0x20000;
+
 TEST(Vst3Threads, AudioAndMainThreadsAtOnceLoseNoValue) {
     testhost::OpenedModule module;
     ASSERT_NO_FATAL_FAILURE(testhost::openModule(CANTORIX_VST3_MODULE, module));
@@ -88,9 +91,13 @@ TEST(Vst3Threads, AudioAndMainThreadsAtOnceLoseNoValue) {
             testhost::MemoryStream s;
             EXPECT_EQ(component->getState(&s), kResultOk);
         }
+        // The host's bypass switched from the main thread while the audio thread mixes.
+        if (k % 100 == 0) controller->setParamNormalized(kBypassId, (k / 100) % 2 ? 1.0 : 0.0);
     }
+    controller->setParamNormalized(kBypassId, 1.0);
     stop = true;
     audio.join();
+    EXPECT_EQ(controller->getParamNormalized(kBypassId), 1.0);
     for (int i = 0; i < 35; ++i) {
         if (last[size_t(i)] < 0.0) continue;
         EXPECT_EQ(controller->getParamNormalized(ParamID(i)), last[size_t(i)]) << i;

@@ -168,10 +168,10 @@ void NoteSegmenter::segment(const std::vector<Voiced>& run) {
         note.offset = run[sp.end - 1].seconds + 0.5 * hop_;
         note.pitch = sp.pitch;
         note.note = static_cast<int>(std::lround(sp.pitch));
-        note.curve.reserve(sp.end - sp.begin);
+        if (o_.keepCurve) note.curve.reserve(sp.end - sp.begin);
         for (size_t i = sp.begin; i < sp.end; ++i) {
             note.level = std::max(note.level, run[i].level);
-            note.curve.emplace_back(run[i].seconds, run[i].note);
+            if (o_.keepCurve) note.curve.emplace_back(run[i].seconds, run[i].note);
         }
         sink_(std::move(note));
     }

@@ -31,6 +31,7 @@ struct SegmenterOptions {
     double sigma = 0.5;            // semitones: the distance that costs as much as one unit
     double switchCost = 0.15;      // a change of note, in units times seconds
     double maxRunSeconds = 300;    // a longer stretch is cut there, to bound memory
+    bool keepCurve = true;         // fill each note's pitch curve (for pitch bends)
 };
 
 struct TranscribedNote {
@@ -39,7 +40,8 @@ struct TranscribedNote {
     double pitch = 0;    // the median note number of its frames (fractional)
     int note = 0;        // the whole note it is taken for: the nearest, or as snapNotes() sets it
     float level = 0;     // the highest RMS level of its frames
-    // The pitch of each voiced frame of the note (seconds, note number), for pitch bends.
+    // The pitch of each voiced frame of the note (seconds, note number), for pitch bends; empty
+    // unless the segmenter keeps curves.
     std::vector<std::pair<double, float>> curve;
 };
 

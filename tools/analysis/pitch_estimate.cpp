@@ -44,6 +44,21 @@ private:
     size_t window_, lags_;
 };
 
+// The transform sizes at which kissfft's real transform takes less time than at any larger size
+// (measured for 256 to 6200 points: bench/bench_host_pitch_estimate shows the effect); the
+// smallest of them that holds the stretch is the fastest size for it. 1350 points, for
+// instance, take less time than 1280.
+const int kFastRealSizes[] = {270,  300,  320,  360,  400,  450,  512,  540,  600,  640,  720,  750,  810,  900,
+                              960,  972,  1000, 1080, 1200, 1350, 1440, 1500, 1620, 1800, 2048, 2160, 2250, 2430,
+                              2700, 2880, 2916, 3000, 3240, 3600, 4050, 4320, 4500, 4860, 5400, 5760, 6000, 6144};
+
+size_t fftSizeFor(size_t span) {
+    for (int n : kFastRealSizes) {
+        if (static_cast<size_t>(n) >= span) return static_cast<size_t>(n);
+    }
+    return static_cast<size_t>(kiss_fftr_next_fast_size_real(static_cast<int>(span)));
+}
+
 // The same through real FFTs of size n >= window + lags - 1 (no circular wrap at the lags
 // needed): the window A and the stretch B = w[0 .. window + lags - 1) transformed, and
 // r = IFFT(conj(FA) FB) / n.
@@ -51,7 +66,7 @@ class FftCorrelation {
 public:
     FftCorrelation(size_t window, size_t lags)
         : window_(window), lags_(lags), span_(window + lags - 1),
-          n_(static_cast<size_t>(kiss_fftr_next_fast_size_real(static_cast<int>(span_)))),
+          n_(fftSizeFor(span_)),
           forward_(kiss_fftr_alloc(static_cast<int>(n_), 0, nullptr, nullptr)),
           inverse_(kiss_fftr_alloc(static_cast<int>(n_), 1, nullptr, nullptr)),
           time_(n_, 0.0f), a_(n_ / 2 + 1), b_(n_ / 2 + 1) {

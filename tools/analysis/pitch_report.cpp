@@ -7,6 +7,7 @@
 #include "tools/analysis/pitch_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -33,10 +34,16 @@ std::string xmlEscape(const std::string& s) {
     return out;
 }
 
+// Fixed-point text of a number, as printf's "%.*f" writes it (to_chars is the faster of the two,
+// which counts in a CSV of a long file).
 std::string num(double v, int decimals = 1) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+        return buf;
+    }
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace

@@ -102,17 +102,17 @@ int verbAnalyze(const std::vector<std::string>& raw) {
     MidiWriteOptions writeOptions;
     writeOptions.bpm = args.real("--tempo", 120, 20, 300);
     writeOptions.trackName = baseName(in);
-    std::unique_ptr<OutputFile> midiOut;
-    if (wantMidi) {
-        midiOut = std::make_unique<OutputFile>(
-            checkedOutputName(args.value("--midi"), "mid", "the notes are written as a Standard MIDI File"));
-    }
     DistinctFiles files;
     files.input(in);
     if (args.has("--report")) files.output(args.value("--report"), "the report");
     if (args.has("--csv")) files.output(args.value("--csv"), "the table");
     if (wantMidi) files.output(args.value("--midi"), "the MIDI file");
     files.check();
+    std::unique_ptr<OutputFile> midiOut;
+    if (wantMidi) {
+        midiOut = std::make_unique<OutputFile>(
+            checkedOutputName(args.value("--midi"), "mid", "the notes are written as a Standard MIDI File"));
+    }
     ReportFiles reports(args);
     const bool csvToStdout = !args.has("--csv") && !args.has("--report") && !wantMidi && !findKey;
 
@@ -131,8 +131,10 @@ int verbAnalyze(const std::vector<std::string>& raw) {
         [&](const StreamedTake& t) {
             hop = t.hopSeconds;
             if (wantMidi) {
+                SegmenterOptions so;
+                so.keepCurve = midiOptions.bend;
                 segmenter = std::make_unique<NoteSegmenter>(
-                    hop, SegmenterOptions{}, [&](TranscribedNote&& n) { notes.push_back(std::move(n)); });
+                    hop, so, [&](TranscribedNote&& n) { notes.push_back(std::move(n)); });
             }
         },
         [&](const PitchFrame& f) {

@@ -69,6 +69,9 @@ int verbRender(const std::vector<std::string>& raw) {
     if (args.has("--report")) files.output(args.value("--report"), "the report");
     if (args.has("--csv")) files.output(args.value("--csv"), "the table");
     files.check();
+    if (job.input == "-" && (args.value("--key") == "auto" || args.value("--scale") == "auto")) {
+        throw UsageError("--key auto and --scale auto need an input file, not standard input");
+    }
 
     // Inputs are checked before the plug-in runs, so that bad input fails fast.
     const AudioReader probe(job.input);
@@ -100,7 +103,6 @@ int verbRender(const std::vector<std::string>& raw) {
         // auto) is found in the input first.
         std::string key = args.value("--key"), scale = args.value("--scale");
         if (key == "auto" || scale == "auto") {
-            if (job.input == "-") throw UsageError("--key auto and --scale auto need an input file, not standard input");
             if (key.empty()) key = "auto";
             if (scale.empty()) scale = "auto";
             const KeyChoice choice = chooseKey(job.input, key, scale, job.progress);

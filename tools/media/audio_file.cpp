@@ -567,6 +567,23 @@ bool isBlockCodec(int subtype) {
     return subtype == SF_FORMAT_IMA_ADPCM || subtype == SF_FORMAT_MS_ADPCM;
 }
 
+bool isCompressedCodec(int subtype) {
+    switch (subtype & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_ALAC_16:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24:
+    case SF_FORMAT_ALAC_32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string writableTypes() {
     std::string list;
     for (const OutputType& t : outputTypes()) list += (list.empty() ? "" : ", ") + t.name;
@@ -609,7 +626,13 @@ AudioFormat outputFormatFor(const std::string& outPath, const AudioFormat& input
         candidates.push_back(major | fixedSubtype);
     } else {
         const int subtype = input.sndfileFormat & SF_FORMAT_SUBMASK;
-        if (isBlockCodec(subtype)) {
+        const bool sameContainer = major == (input.sndfileFormat & SF_FORMAT_TYPEMASK);
+        if (isCompressedCodec(subtype) && !sameContainer) {
+            // MP3, Vorbis, Opus or ALAC samples belong to their own containers: libsndfile's format
+            // check accepts some of them in a WAV, but the writer then fails. Written elsewhere,
+            // the decoded samples go out as 24-bit PCM (or the container's nearest type).
+            candidates = {major | SF_FORMAT_PCM_24, major | SF_FORMAT_PCM_16, major | SF_FORMAT_FLOAT};
+        } else if (isBlockCodec(subtype)) {
             // ADPCM stores whole blocks: re-encoded, the output would grow to the writer's block
             // size. It is written as the 16-bit PCM it decodes to, at the input's exact length.
             candidates = {major | SF_FORMAT_PCM_16, major | SF_FORMAT_PCM_24, major | SF_FORMAT_FLOAT};

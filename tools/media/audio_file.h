@@ -118,6 +118,8 @@ std::string anyLengthTypes();
 
 // IMA and MS ADPCM: samples in whole blocks (an output in them is written as 16-bit PCM).
 bool isBlockCodec(int subtype);
+// Lossy or compressed codecs (MPEG, Vorbis, Opus, ALAC) whose samples only their own containers hold.
+bool isCompressedCodec(int subtype);
 
 // "standard input" for "-", else the path itself.
 std::string displayName(const std::string& path);

@@ -75,7 +75,7 @@ struct TickEvent {
 };
 
 std::string tooManyEvents() {
-    return "more than " + std::to_string(kMaxMidiEvents) + " events, more than a MIDI file may hold here";
+    return "more than " + std::to_string(kMaxMidiEvents) + " events (the most a MIDI file may hold here)";
 }
 
 int dataBytes(uint8_t status) {
