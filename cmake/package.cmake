@@ -105,6 +105,10 @@ add_custom_command(OUTPUT ${docs}/changelog.gz
 
 add_custom_target(cantorix_docs ALL
   DEPENDS ${docs}/cantorix-panel.png ${docs}/cantorix.1.gz ${docs}/changelog.gz)
+# docs/ keeps a copy of the picture, for the manual's link in the source tree: the drawn one.
+add_test(NAME docs_panel_picture
+  COMMAND ${CMAKE_COMMAND} -DCOMMITTED=${CMAKE_SOURCE_DIR}/docs/cantorix-panel.png
+    -DDRAWN=${docs}/cantorix-panel.png -P ${CMAKE_SOURCE_DIR}/tests/layout/check_panel_picture.cmake)
 
 cantorix_install_doc(KIND man FILES ${docs}/cantorix.1.gz)
 cantorix_install_doc(KIND doc FILES
@@ -115,6 +119,9 @@ cantorix_install_doc(KIND doc FILES
 configure_file(${CMAKE_SOURCE_DIR}/docs/README-windows.txt ${docs}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${docs}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${docs}/README.txt ${docs}/LICENSE.txt DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+# The manual with its picture beside it, as its link wants it.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/manual.md ${docs}/cantorix-panel.png
+  DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
 
 # ---- Packages (CPack) ---------------------------------------------------------------------------
 set(CPACK_PACKAGE_NAME cantorix)

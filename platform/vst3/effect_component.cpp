@@ -318,19 +318,26 @@ tresult EffectComponent::process(ProcessData& data) {
         }
     }
 
-    // The effect's two channels from the first bus on each side; missing ones are null. A bus
-    // of one channel (mono) feeds both inputs, and takes the left output.
+    // The effect's two channels from the first bus on each side; missing ones are null. A mono
+    // bus (by its arrangement, or a bus of one channel) feeds its one channel to both inputs and
+    // takes the left output, even when the host hands it more buffers than its arrangement has
+    // (Ardour passes two on a mono input: the second silent).
     float* in[2] = {nullptr, nullptr};
     float* out[2] = {nullptr, nullptr};
     if (data.numInputs > 0 && data.inputs != nullptr && data.inputs[0].channelBuffers32 != nullptr) {
-        const int32_t n = data.inputs[0].numChannels;
+        const int32_t given = data.inputs[0].numChannels;
+        const int32_t n = given < inChannels_.load(std::memory_order_relaxed)
+                              ? given
+                              : inChannels_.load(std::memory_order_relaxed);
         for (int32_t c = 0; c < 2 && c < n; ++c) in[c] = data.inputs[0].channelBuffers32[c];
         if (n == 1) in[1] = in[0];
     }
     AudioBusBuffers* bus = data.numOutputs > 0 && data.outputs != nullptr ? &data.outputs[0] : nullptr;
     int32_t outChannels = 0;
     if (bus != nullptr && bus->channelBuffers32 != nullptr) {
-        outChannels = bus->numChannels < 2 ? (bus->numChannels > 0 ? bus->numChannels : 0) : 2;
+        const int32_t given = bus->numChannels > 0 ? bus->numChannels : 0;
+        const int32_t arranged = outChannels_.load(std::memory_order_relaxed);
+        outChannels = given < arranged ? given : arranged;
         for (int32_t c = 0; c < outChannels; ++c) out[c] = bus->channelBuffers32[c];
     }
     effect_.process(in, out, frames);

@@ -43,13 +43,23 @@ private:
 
 constexpr double kRates[] = {44100.0, 48000.0, 8000.0, 192000.0, 0.0, -1.0, 1e9, NAN};
 
+// Audio buffer k (0, 1: inputs; 2, 3: outputs) and the plug-in's port for it, if it has one.
+bool audioPort(const lv2::PluginBinding& b, int k) {
+    return k < 2 ? k < b.identity->numAudioInputs : k - 2 < b.identity->numAudioOutputs;
+}
+uint32_t audioPortIndex(const lv2::PluginBinding& b, int k) {
+    return k < 2 ? uint32_t(k) : b.firstOutput() + uint32_t(k - 2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     static Map map;
-    const lv2::PluginBinding& b = cantorixLv2Binding();
-    const LV2_Descriptor* d = lv2_descriptor(in.u8() % 2);
+    // The stereo plug-in, the mono one, and an index past the last (no descriptor).
+    const uint8_t index = in.u8() % 3;
+    const lv2::PluginBinding& b = index == 1 ? cantorixMonoLv2Binding() : cantorixLv2Binding();
+    const LV2_Descriptor* d = lv2_descriptor(index);
     if (d == nullptr) return 0;
 
     const uint8_t setup = in.u8();
@@ -128,12 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const uint32_t frames = (r & 0x8000) ? ((r & 0x4000) ? 10000u : 0u) : r % 2048u;
                 const uint8_t which = in.u8();
                 finiteInput = true;
+                // audio[0..1]: the inputs, audio[2..3]: the outputs, as far as the plug-in has
+                // the ports (the mono one has one of each).
                 for (int k = 0; k < 4; ++k) {
                     audio[k].assign(frames > 0 ? frames : 1, 0.0f);
                     if (k < 2)
                         for (uint32_t i = 0; i < frames; ++i)
                             audio[k][i] = 0.5f * std::sin(0.03f * float(i) * float(k + 1));
-                    d->connect_port(h, uint32_t(k), (which >> k) & 1 ? nullptr : audio[k].data());
+                    if (!audioPort(b, k)) continue;
+                    d->connect_port(h, audioPortIndex(b, k),
+                                    (which >> k) & 1 ? nullptr : audio[k].data());
                 }
                 if (which & 0x10) {  // hostile input samples
                     const float v = in.f32();
@@ -149,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 if (finiteInput && !(which & 0x20))
                     for (int k = 2; k < 4; ++k)
-                        if (!((which >> k) & 1))
+                        if (audioPort(b, k) && !((which >> k) & 1))
                             for (uint32_t i = 0; i < frames; ++i)
                                 if (!std::isfinite(audio[k][i])) fuzz::finding("output not finite");
                 break;

@@ -67,6 +67,20 @@ TEST(Lv2Mono, AtRatioZeroTheOutputIsTheInputDelayedAtFullLevel) {
     EXPECT_NEAR(m.gain, 1.0, 1e-4);  // not 0.5: the voice is not mixed with a silent channel
 }
 
+// Bypassed (the host's lv2:enabled port at 0), the voice passes delayed by the reported delay at
+// full level, as the stereo plug-in's inputs do.
+TEST(Lv2Mono, BypassedItPassesTheVoiceDelayedAtFullLevel) {
+    const std::vector<float> input = voicedTone(220.0f, 44100);
+    Lv2Instance mono(44100.0, 4096, kMonoUri);
+    ASSERT_TRUE(mono.ok());
+    mono.control("enabled") = 0.0f;
+    const std::vector<float> out = mono.render(input, 512);
+    const testsig::DelayMatch m = testsig::matchDelay(input, out, 2048, 8192);
+    EXPECT_EQ(float(m.lag), mono.control("latency"));
+    EXPECT_LT(m.maxError, 1e-6);
+    EXPECT_NEAR(m.gain, 1.0, 1e-6);
+}
+
 TEST(Lv2Mono, SoundsAsTheStereoPluginFedTheVoiceOnBothInputs) {
     const std::vector<float> input = voicedTone(247.0f, 44100);
     for (const float ratio : {0.0f, 100.0f}) {

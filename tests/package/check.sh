@@ -20,7 +20,8 @@
 #   deb render       dpkg -x: the packaged cantorix renders through the packaged Cantorix.so
 #   deb lintian      no error, no maintainer scripts (nothing for ldconfig)
 #   zip contents     the Windows files (VST 2 DLLs, validators, CLAP, the VST 3 bundle), each binary
-#                    of its width, the plug-in binaries' version resource, README and licence
+#                    of its width, the plug-in binaries' version resource, README, licence, and
+#                    the manual with its picture
 #   one version      project, package, cantorix --version and the plug-in's vendor version agree
 set -uo pipefail
 
@@ -210,7 +211,8 @@ zip_contents() {
   local list
   list=$(cmake -E tar tf "$ZIP")
   for f in Cantorix.dll Cantorix64.dll cantorix-validate.exe cantorix-validate64.exe README.txt \
-      LICENSE.txt Cantorix.clap Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3; do
+      LICENSE.txt manual.md cantorix-panel.png Cantorix.clap \
+      Cantorix.vst3/Contents/x86_64-win/Cantorix.vst3; do
     grep -qx "$top/$f" <<<"$list" || fail "not in the zip: $f" || return 1
   done
   [ -z "$(grep -v "^$top/" <<<"$list")" ] || fail "files outside $top/"
@@ -228,7 +230,11 @@ zip_contents() {
   for f in Cantorix.dll Cantorix64.dll cantorix-validate.exe; do
     grep -q "$f" "$d/README.txt" || fail "README.txt does not name $f" || return 1
   done
-  grep -q 'MIT' "$d/LICENSE.txt" || fail "LICENSE.txt"
+  grep -q 'MIT' "$d/LICENSE.txt" || fail "LICENSE.txt" || return 1
+  # The manual's picture is the one its link names; README.txt points at the manual beside it.
+  grep -qF '](cantorix-panel.png)' "$d/manual.md" || fail "manual.md does not link cantorix-panel.png" || return 1
+  grep -q 'manual.md in this folder' "$d/README.txt" && ! grep -q '/usr/share' "$d/README.txt" ||
+    fail "README.txt does not point at the manual in the archive"
 }
 
 one_version() {

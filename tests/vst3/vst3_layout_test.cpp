@@ -65,14 +65,19 @@ protected:
 
     // Runs `input` through buses of `inChannels` and `outChannels` channels in blocks of 256,
     // with `changes` in the first block; returns the output channels one after the other.
+    // `silentSecond`: the second input buffer is silence (what a host hands a mono bus when it
+    // passes two buffers anyway).
     std::vector<float> render(const std::vector<float>& input, int32_t inChannels,
-                              int32_t outChannels, testhost::ParameterChanges* changes = nullptr) {
+                              int32_t outChannels, testhost::ParameterChanges* changes = nullptr,
+                              bool silentSecond = false) {
         const auto n = int32_t(input.size());
         std::vector<float> out(size_t(n) * size_t(outChannels));
+        const std::vector<float> silence(input.size(), 0.0f);
         for (int32_t pos = 0; pos < n; pos += 256) {
             const int32_t frames = std::min(256, n - pos);
             float* ins[2] = {const_cast<float*>(&input[size_t(pos)]),
-                             const_cast<float*>(&input[size_t(pos)])};
+                             const_cast<float*>(silentSecond ? &silence[size_t(pos)]
+                                                             : &input[size_t(pos)])};
             float* outs[2] = {&out[size_t(pos)], outChannels > 1 ? &out[size_t(n + pos)] : nullptr};
             AudioBusBuffers inBus{}, outBus{};
             inBus.numChannels = inChannels;
@@ -122,13 +127,21 @@ TEST_F(Vst3Instance, MonoLayoutsPassTheVoiceAtFullLevel) {
             ASSERT_EQ(component->getBusInfo(kAudio, kOutput, 0, bus), kResultOk);
             EXPECT_EQ(bus.channelCount, l.outChannels);
 
-            const std::vector<float> out = render(voice, 1, l.outChannels, &changes);
-            // Every output channel is the stereo plug-in's, sample for sample.
-            for (int32_t c = 0; c < l.outChannels; ++c)
-                EXPECT_EQ(std::memcmp(&out[size_t(c) * voice.size()], left.data(),
-                                      voice.size() * sizeof(float)),
-                          0)
-                    << "ratio " << ratio << " channel " << c << " of " << l.outChannels;
+            std::vector<float> out = render(voice, 1, l.outChannels, &changes);
+            // Every output channel is the stereo plug-in's, sample for sample; also when the
+            // host hands the mono bus two buffers, the second silent (Ardour does).
+            for (const bool twoBuffers : {false, true}) {
+                if (twoBuffers) {
+                    ASSERT_NO_FATAL_FAILURE(open(&l.in, &l.out));
+                    out = render(voice, 2, 2, &changes, true);
+                }
+                for (int32_t c = 0; c < l.outChannels; ++c)
+                    EXPECT_EQ(std::memcmp(&out[size_t(c) * voice.size()], left.data(),
+                                          voice.size() * sizeof(float)),
+                              0)
+                        << "ratio " << ratio << " channel " << c << " of " << l.outChannels
+                        << (twoBuffers ? ", two buffers" : "");
+            }
             if (ratio == 0.0) {
                 const testsig::DelayMatch m = testsig::matchDelay(
                     voice, std::vector<float>(out.begin(), out.begin() + long(voice.size())), 2048,

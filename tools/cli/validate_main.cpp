@@ -7,5 +7,6 @@
 #include "tools/cli/validate_verb.h"
 
 int main(int argc, char** argv) {
-    return cantorix::validate::verbValidate(std::vector<std::string>(argv + 1, argv + argc));
+    return cantorix::validate::verbValidate(std::vector<std::string>(argv + 1, argv + argc),
+                                            cantorix::validate::programName());
 }

@@ -33,30 +33,44 @@ Options parse(const std::vector<std::string>& raw, bool& list, bool& help) {
 
 }  // namespace
 
-const char* validateUsage() {
-    return "usage: cantorix validate [--plugin PATH] [--strictness 1..10] [--seed N] [--test NAME]...\n"
+std::string programName() {
+#ifdef _WIN32
+    return sizeof(void*) == 8 ? "cantorix-validate64.exe" : "cantorix-validate.exe";
+#else
+    return "cantorix-validate";
+#endif
+}
+
+std::string validateUsage(const std::string& program) {
+#ifdef _WIN32
+    const std::string binary = sizeof(void*) == 8 ? "Cantorix64.dll" : "Cantorix.dll";
+    const std::string defaultPlugin = binary + " in this program's folder)\n";
+#else
+    const std::string defaultPlugin = "Cantorix.so beside the executable, else the\n"
+                                      "                     installed one)\n";
+#endif
+    return "Usage: " + program + " [--plugin PATH] [--strictness 1..10] [--seed N] [--test NAME]...\n"
            "  Loads the plug-in binary through its entry point and runs the validation battery;\n"
            "  each test prints PASS, SKIP (nothing could be checked) or FAIL, and a closing line\n"
            "  counts them; the status is 0 when none failed.\n"
-           "  --plugin PATH      the binary (default: Cantorix.so beside the executable, else the\n"
-           "                     installed one)\n"
+           "  --plugin PATH      the binary (default: " + defaultPlugin +
            "  --strictness N     1 quick .. 10 everything, demanded exactly (default 5)\n"
            "  --seed N           replays a run: every random choice follows from it (printed)\n"
            "  --test NAME        runs only the named test (repeatable); --list names them\n"
            "  --timeout SECONDS  per test (default 600); --no-fork runs tests in this process\n";
 }
 
-int verbValidate(const std::vector<std::string>& args) {
+int verbValidate(const std::vector<std::string>& args, const std::string& program) {
     bool list = false, help = false;
     Options options;
     try {
         options = parse(args, list, help);
     } catch (const tools::UsageError& e) {
-        std::fprintf(stderr, "cantorix validate: %s\n%s", e.what(), validateUsage());
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), e.what(), validateUsage(program).c_str());
         return 2;
     }
     if (help) {
-        std::fputs(validateUsage(), stdout);
+        std::fputs(validateUsage(program).c_str(), stdout);
         return 0;
     }
     if (list) {
@@ -66,7 +80,7 @@ int verbValidate(const std::vector<std::string>& args) {
     try {
         return runBattery(options, stdout) == 0 ? 0 : 1;
     } catch (const host::HostError& e) {
-        std::fprintf(stderr, "cantorix validate: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
         return 2;
     }
 }

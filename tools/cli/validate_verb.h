@@ -10,7 +10,12 @@
 
 namespace cantorix::validate {
 
-int verbValidate(const std::vector<std::string>& args);
-const char* validateUsage();
+// `program` names the command in the usage and the messages: "cantorix validate" for the verb,
+// the program's own name for cantorix-validate (programName()).
+int verbValidate(const std::vector<std::string>& args, const std::string& program = "cantorix validate");
+std::string validateUsage(const std::string& program = "cantorix validate");
+// The standalone validator's name: cantorix-validate on Linux, cantorix-validate.exe or
+// cantorix-validate64.exe (by the build's width) on Windows.
+std::string programName();
 
 }  // namespace cantorix::validate

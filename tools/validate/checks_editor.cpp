@@ -144,7 +144,11 @@ void testEditor(Context& cx) {
     }
     HostWindow window;
     if (!window.ok()) {
+#ifdef _WIN32
+        cx.skip("no window could be made to open the editor into");
+#else
         cx.skip("no window system to open the editor into (no X display)");
+#endif
         return;
     }
     const int block = 256;
