@@ -1,6 +1,6 @@
 // The Linux module of the bundle opened as a host opens it (dlopen, ModuleEntry,
 // GetPluginFactory), with its factory and its first class: the start of the gtest suites that
-// drive Cantorix.vst3 directly (the test host vst3_host.cpp has its own, for Windows too).
+// drive Cantorix.vst3 directly (the test host has its own in vst3_host.h, for Windows too).
 #pragma once
 
 #include <gtest/gtest.h>
