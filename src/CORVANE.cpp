@@ -96,6 +96,7 @@ void PitchCorrector::applyHostRequests() {
         resetRequested.exchange(false, std::memory_order_acq_rel)) {
         engine->reset();
         midiNote = -1;
+        engineWasReset();
     }
 }
 
@@ -175,6 +176,7 @@ void PitchCorrector::applyScale() {
 
 void PitchCorrector::runEngine(int offset, int count) {
     applyPendingParameters();
+    engineRunFrame = pieceStart + offset;
     float* mono = monoBuffer.data() + offset;
     engine->process(mono, count, mono, false);
 }
@@ -200,6 +202,7 @@ void PitchCorrector::processBlock(float** inputs, float** outputs, int32_t sampl
     bool haveEvent = nextMidiEvent(position);
     for (int32_t start = 0; start < sampleFrames; start += kMaxPiece) {
         const int count = static_cast<int>(std::min<int32_t>(kMaxPiece, sampleFrames - start));
+        pieceStart = static_cast<int>(start);
         for (int i = 0; i < count; ++i) mono[i] = (inL[start + i] + inR[start + i]) * 0.5f;
 
         int cur = 0;  // within the piece

@@ -74,6 +74,8 @@ protected:
     virtual bool routeParameter(int index);
     // Audio thread: a new sample rate was passed to the engine.
     virtual void sampleRateApplied(float rate) { (void)rate; }
+    // Audio thread: the engine was reset (at the start of a block).
+    virtual void engineWasReset() {}
     // Audio thread: resolves the active scale and sends it to the engine.
     void applyScale();
 
@@ -98,7 +100,9 @@ protected:
     std::atomic<float> requestedRate{44100.0f};
     std::atomic<bool> resetRequested{false};
     PendingParameters pending;
+    int engineRunFrame = 0;  // audio thread: the block frame of the engine run in progress
 
 private:
     void runEngine(int offset, int count);
+    int pieceStart = 0;  // the block frame of the piece in the mono buffer
 };

@@ -88,6 +88,7 @@ bool PitchCorrectorWithEditor::routeParameter(int index) {
 void PitchCorrectorWithEditor::processBlock(float** inputs, float** outputs, int32_t sampleFrames,
                                             bool replacing) {
     if (sampleFrames <= 0) return;
+    heardNotes.beginBlock();
     applyHostRequests();  // a reset clears the MIDI note before it is compared below
     const int previousNote = midiNote;
     PitchCorrector::processBlock(inputs, outputs, sampleFrames, replacing);
@@ -100,6 +101,45 @@ void PitchCorrectorWithEditor::processBlock(float** inputs, float** outputs, int
         mailbox.postMidiNote(midiNote);
         mailbox.postRedraw();
     }
+    if (heardNotesOn) flushHeardNotes();
+}
+
+void PitchCorrectorWithEditor::sendHeardNotes() {
+    heardNotesOn = true;
+    engine->setReportListener(this);
+}
+
+void PitchCorrectorWithEditor::engineWasReset() {
+    if (heardNotesOn) heardNotes.stop(0);
+}
+
+// The same value the meter is given: no pitch while unvoiced, else the pitch in the calibrated
+// tuning.
+void PitchCorrectorWithEditor::trackerReported(int at, bool unvoiced, float pitch) {
+    const float shown = unvoiced || pitch == 0.0f ? 0.0f : pitch - calibrationOffset;
+    heardNotes.report(engineRunFrame + at, shown, midiChannel);
+}
+
+void PitchCorrectorWithEditor::flushHeardNotes() {
+    const int32_t n = heardNotes.count();
+    if (n == 0) return;
+    auto* list = reinterpret_cast<vst2::VstEvents*>(noteList);
+    auto** pointers = reinterpret_cast<vst2::VstEvent**>(noteList + offsetof(vst2::VstEvents, events));
+    list->numEvents = n;
+    list->reserved = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const HeardNotes::Event& e = heardNotes.event(i);
+        vst2::VstMidiEvent& r = noteRecords[i];
+        r = vst2::VstMidiEvent{};
+        r.type = vst2::kEventTypeMidi;
+        r.byteSize = static_cast<int32_t>(sizeof r);
+        r.deltaFrames = e.frame;
+        r.midiData[0] = e.status;
+        r.midiData[1] = e.note;
+        r.midiData[2] = e.velocity;
+        pointers[i] = reinterpret_cast<vst2::VstEvent*>(&r);
+    }
+    sendVstEventsToHost(list);
 }
 
 PitchCorrectorWithEditor::DisplayState PitchCorrectorWithEditor::displayState() const {

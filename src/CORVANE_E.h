@@ -10,9 +10,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "CORVANE.h"
+#include "heard_notes.h"
 
 // ---- 1. PitchMeter ----------------------------------------------------------------------------
 
@@ -108,7 +110,7 @@ private:
 
 // ---- 3. PitchCorrectorWithEditor ---------------------------------------------------------------
 
-class PitchCorrectorWithEditor : public PitchCorrector {
+class PitchCorrectorWithEditor : public PitchCorrector, private TrackerReportListener {
 public:
     // Any thread (the host's, in the entry point).
     explicit PitchCorrectorWithEditor(vst2::HostCallback audioMaster);
@@ -133,6 +135,12 @@ public:
     };
     DisplayState displayState() const;
 
+    // Host thread, before the first block (the entry that the other formats' adaptors use):
+    // from now on the notes the plug-in hears (HeardNotes) go to the host after each block, as
+    // MIDI events through kHostProcessEvents, on the channel of "Midi channel". Off by default:
+    // the VST 2 binaries send nothing.
+    void sendHeardNotes();
+
 protected:
     // Audio thread, real-time safe.
     void processBlock(float** inputs, float** outputs, int32_t sampleFrames, bool replacing) override;
@@ -142,10 +150,20 @@ protected:
 private:
     void updateEditorMeter();
     float calibrationFromProgram();
+    void engineWasReset() override;
+    void trackerReported(int at, bool unvoiced, float pitch) override;
+    void flushHeardNotes();
 
     float calibrationOffset = 0.0f;  // semitones, subtracted from the tracked pitch
     float shownPitchClass = 1e10f;   // last values handed to the editor; 1e10 = never
     float shownCents = 1e10f;
     PitchMeter meter;
     EditorMailbox mailbox;
+
+    // The heard notes and the event list they are sent in (only with sendHeardNotes).
+    bool heardNotesOn = false;
+    HeardNotes heardNotes;
+    vst2::VstMidiEvent noteRecords[HeardNotes::kCapacity] = {};
+    alignas(vst2::VstEvents) unsigned char noteList[offsetof(vst2::VstEvents, events) +
+                                                    HeardNotes::kCapacity * sizeof(vst2::VstEvent*)] = {};
 };

@@ -67,7 +67,7 @@ void VoiceCorrector::process(float* input, int count, float* output, bool accumu
     }
     for (int done = 0; done < count; done += kChunk) {
         const int n = count - done < kChunk ? count - done : kChunk;
-        processChunk(input + done, n, out + done, accumulate);
+        processChunk(input + done, n, out + done, accumulate, done);
     }
 }
 
@@ -76,7 +76,8 @@ void VoiceCorrector::process(float* input, int count, float* output, bool accumu
 // (the logic's, or exactly 1 without a voice or without a held MIDI note); the shifter. The
 // tracker depends on nothing else, so it runs over the whole piece first; its reports then
 // split the piece into runs in which only the glide and the shifter work.
-void VoiceCorrector::processChunk(const float* input, int n, float* out, bool accumulate) {
+void VoiceCorrector::processChunk(const float* input, int n, float* out, bool accumulate,
+                                  int offset) {
     Scratch& s = *scratch;
     // The shifter writes the output where it goes, or next to it when it is to be added.
     pieceOut = accumulate ? s.output : out;
@@ -97,6 +98,10 @@ void VoiceCorrector::processChunk(const float* input, int n, float* out, bool ac
     bool unvoiced = t.unvoiced;
     float pitch = t.pitch, period = t.period;
     const int reports = t.run(pieceIn, n, s.reports);
+    if (reportListener != nullptr)
+        for (int r = 0; r < reports; ++r)
+            reportListener->trackerReported(offset + s.reports[r].at, s.reports[r].unvoiced,
+                                            s.reports[r].pitch);
 
     const bool midi = midiControl;
     const float midiNote = midiPitch;

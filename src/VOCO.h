@@ -17,6 +17,18 @@
 #include "src/PITCHSHIFT.h"
 #include "vst/PITCHTRACK.h"
 
+// Told of each of the tracker's reports (a change of the tracked pitch or of the voicing) while
+// VoiceCorrector::process runs, on its thread and in the order of the samples. `at` counts
+// samples from the start of that process call; `pitch` is the published note number, which only
+// means something while not `unvoiced`. Must be real-time safe; it cannot change the audio.
+class TrackerReportListener {
+public:
+    virtual void trackerReported(int at, bool unvoiced, float pitch) = 0;
+
+protected:
+    ~TrackerReportListener() = default;
+};
+
 class VoiceCorrector {
 public:
     VoiceCorrector();
@@ -46,6 +58,8 @@ public:
     const PitchShifter* getShifter() const { return shifter.get(); }
     // The ratio handed to the shifter for the most recent sample.
     float getLastRatio() const { return lastRatio; }
+    // Who is told of the tracker's reports from now on (null: nobody). Same thread as process.
+    void setReportListener(TrackerReportListener* listener) { reportListener = listener; }
 
     // Samples per pass: process() runs its block in pieces of at most this many.
     static constexpr int kChunkSize = 512;
@@ -62,7 +76,8 @@ private:
 
     // One piece of at most kChunk samples, in passes: the tracker over the whole piece, then the
     // correction logic and the shifter over the runs between the tracker's reports.
-    void processChunk(const float* input, int count, float* output, bool accumulate);
+    // `offset` is the piece's first sample within the process call (for the report listener).
+    void processChunk(const float* input, int count, float* output, bool accumulate, int offset);
     // Samples [from, to) of the piece, in which the tracker reports nothing: the logic's glide
     // and the shifter, at the logic's ratio or, when `neutral`, at ratio 1.
     void runBetweenReports(int from, int to, bool neutral);
@@ -71,6 +86,7 @@ private:
     std::unique_ptr<PitchCorrectionLogic> logic;
     std::unique_ptr<PitchShifter> shifter;
     std::unique_ptr<Scratch> scratch;  // the passes' buffers, allocated by init()
+    TrackerReportListener* reportListener = nullptr;
     const float* pieceIn = nullptr;  // the current piece's input (finite samples only)
     float* pieceOut = nullptr;       // where the shifter writes it
     bool midiControl;

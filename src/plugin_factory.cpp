@@ -4,13 +4,28 @@
 
 #include "CORVANE_E.h"
 
-vst2::AEffect* VST2_CALL createCantorixEffect(vst2::HostCallback audioMaster) {
+namespace {
+
+PitchCorrectorWithEditor* createPlugin(vst2::HostCallback audioMaster) {
     if (!audioMaster) return nullptr;
     if (audioMaster(nullptr, vst2::kHostVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     try {
-        auto* plugin = new PitchCorrectorWithEditor(audioMaster);
-        return plugin->getAeffect();
+        return new PitchCorrectorWithEditor(audioMaster);
     } catch (...) {  // out of memory: no exception may cross into the host
         return nullptr;
     }
+}
+
+}  // namespace
+
+vst2::AEffect* VST2_CALL createCantorixEffect(vst2::HostCallback audioMaster) {
+    PitchCorrectorWithEditor* plugin = createPlugin(audioMaster);
+    return plugin != nullptr ? plugin->getAeffect() : nullptr;
+}
+
+vst2::AEffect* VST2_CALL createCantorixFormatEffect(vst2::HostCallback audioMaster) {
+    PitchCorrectorWithEditor* plugin = createPlugin(audioMaster);
+    if (plugin == nullptr) return nullptr;
+    plugin->sendHeardNotes();
+    return plugin->getAeffect();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/clap/note_output.h"
 #include "platform/format/state_codec.h"
 
 namespace clap {
@@ -195,6 +196,7 @@ bool PluginAdaptor::pluginActivate(const Plugin* plugin, double rate, uint32_t m
     a->effect_.setMaxBlockFrames(format::effectBlock(maxFrames));
     a->bypass_.setup(a->effect_.numInputs(), a->effect_.numOutputs(), a->delayFrames(),
                      a->effect_.maxBlockFrames(), rate);
+    a->notesOut_.setDelay(a->delayFrames());
     a->effect_.setActive(true);
     a->stage_.store(Stage::active);
     return true;
@@ -245,7 +247,8 @@ const void* PluginAdaptor::pluginGetExtension(const Plugin* plugin, const char* 
         return a->effect_.isOpen() && a->effect_.numInputs() == 2 && a->effect_.numOutputs() == 2
                    ? &kAudioPortsConfig
                    : nullptr;
-    if (std::strcmp(id, kExtNotePorts) == 0) return a->identity_.midiInput ? &kNotePorts : nullptr;
+    if (std::strcmp(id, kExtNotePorts) == 0)
+        return a->identity_.midiInput || a->identity_.midiOutput ? &kNotePorts : nullptr;
     if (std::strcmp(id, kExtParams) == 0) return &kParams;
     if (std::strcmp(id, kExtState) == 0) return &kState;
     if (std::strcmp(id, kExtLatency) == 0) return &kLatency;
@@ -364,6 +367,10 @@ ProcessStatus PluginAdaptor::pluginProcess(const Plugin* plugin, const Process* 
     if (out != nullptr) out->constantMask = 0;
 
     a->writeOutputEvents(process->outEvents);
+    // The effect's notes, as late as the reported delay (see event_delay.h).
+    const int32_t notes = a->notesOut_.run(a->effect_, frames);
+    if (a->identity_.midiOutput)
+        sendMidiEvents(a->notesOut_.readyEvents(), notes, process->outEvents, 0);
     return kProcessContinue;
 }
 
@@ -435,17 +442,18 @@ bool PluginAdaptor::audioPortGet(const Plugin* plugin, uint32_t index, bool isIn
 
 uint32_t PluginAdaptor::notePortCount(const Plugin* plugin, bool isInput) {
     PluginAdaptor* a = self(plugin);
-    return a != nullptr && isInput && a->identity_.midiInput ? 1 : 0;
+    if (a == nullptr) return 0;
+    return (isInput ? a->identity_.midiInput : a->identity_.midiOutput) ? 1 : 0;
 }
 
 bool PluginAdaptor::notePortGet(const Plugin* plugin, uint32_t index, bool isInput,
                                 NotePortInfo* info) {
     if (info == nullptr || index >= notePortCount(plugin, isInput)) return false;
     std::memset(info, 0, sizeof *info);
-    info->id = 0;
+    info->id = isInput ? 0 : 1;
     info->supportedDialects = kNoteDialectMidi;
     info->preferredDialect = kNoteDialectMidi;
-    copyText(info->name, sizeof info->name, "MIDI in");
+    copyText(info->name, sizeof info->name, isInput ? "MIDI in" : "MIDI out");
     return true;
 }
 

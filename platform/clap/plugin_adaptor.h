@@ -17,8 +17,10 @@
 //               (id 0, the default), mono in and out (1), mono in and stereo out (2). A mono
 //               input feeds both of the effect's inputs (the voice at full level), a mono
 //               output is the effect's left output; so is any port of one channel
-//   MIDI        one note port of the MIDI dialect (when the identity asks for it); its 3-byte
-//               messages reach the effect at their frames
+//   MIDI        one input note port of the MIDI dialect (when the identity asks for it); its
+//               3-byte messages reach the effect at their frames. One output note port of the
+//               MIDI dialect (when the identity asks for it): the messages the effect sends
+//               (kHostProcessEvents), at their frames, after the block's parameter edits
 //   automation  parameter value events are applied at their frames (the block is cut there);
 //               edits from the editor become gesture-begin, value and gesture-end output events
 //   bypass      a "Bypass" parameter flagged as the host's bypass (the format core's line)
@@ -38,6 +40,7 @@
 #include "platform/clap/clap_abi.h"
 #include "platform/clap/edit_queue.h"
 #include "platform/format/bypass_line.h"
+#include "platform/format/event_delay.h"
 #include "platform/format/edit_gestures.h"
 #include "platform/format/format_rules.h"
 #include "platform/format/identity.h"
@@ -52,7 +55,8 @@ namespace clap {
 struct PluginIdentity {
     const format::PluginIdentity* plugin;
     const char* const* features;  // null-terminated
-    bool midiInput;               // offer a MIDI note port
+    bool midiInput;               // offer a MIDI note input port
+    bool midiOutput;              // offer a MIDI note output port: what the effect sends
 };
 
 // ---- 2. Module -----------------------------------------------------------------------------------
@@ -223,6 +227,7 @@ private:
     EditQueue edits_{kEditQueueSize};
     format::EditGestures gestures_;  // the editor's gestures (main thread)
     format::BypassLine bypass_;
+    format::EventDelay notesOut_;  // the effect's notes on their way to the note output port
     double rate_ = 44100.0;          // the activated rate
     Edit heldEdit_{};        // an edit the host's output list refused, sent first next time
     bool holdingEdit_ = false;

@@ -12,6 +12,8 @@
 //   then                control output: the plug-in's delay in frames (lv2:latency)
 //   then                control input: 1 processed, 0 bypassed (lv2:enabled; the format core's
 //                       bypass: the input delayed by the same delay, with a short crossfade)
+//   then, when the identity names one, an atom output: the MIDI events the effect sends
+//                       (Identity::midiOutput)
 //
 // Sections:
 //   1. Identity and PortNames
@@ -50,6 +52,7 @@ struct Identity {
     PortName midiInput;
     int32_t uiWidth;   // the UI's fixed size in pixels
     int32_t uiHeight;
+    PortName midiOutput;  // {nullptr, nullptr}: no MIDI output port
 };
 
 // ---- 2. DisplayPorts -----------------------------------------------------------------------------
@@ -102,7 +105,10 @@ struct PluginBinding {
     uint32_t numDisplay() const { return display != nullptr ? uint32_t(display->count()) : 0u; }
     uint32_t latencyPort() const { return firstDisplay() + numDisplay(); }
     uint32_t enabledPort() const { return latencyPort() + 1; }
-    uint32_t numPorts() const { return enabledPort() + 1; }
+    bool hasMidiOutput() const { return identity->midiOutput.symbol != nullptr; }
+    // After every other port, so that adding it kept the indices of the ports before it.
+    uint32_t midiOutputPort() const { return enabledPort() + 1; }
+    uint32_t numPorts() const { return midiOutputPort() + (hasMidiOutput() ? 1u : 0u); }
 };
 
 // The symbols and names of the ports the format core adds.

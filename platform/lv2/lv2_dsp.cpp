@@ -1,5 +1,6 @@
 // The LV2 DSP adaptor: one in-process effect per LV2 instance, ports mapped as lv2_dsp.h says.
 #include "platform/lv2/lv2_dsp.h"
+#include "platform/lv2/lv2_midi_out.h"
 
 #include "platform/format/state_codec.h"
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "platform/format/bypass_line.h"
+#include "platform/format/event_delay.h"
 #include "platform/format/format_rules.h"
 
 namespace lv2 {
@@ -110,6 +112,7 @@ public:
         // The bypass line sees the effect's channels (a mono input on both).
         bypass_.setup(ins, outs, delay_, effect_.maxBlockFrames(), rate);
         effect_.setPieceFilter(&bypass_);
+        notesOut_.setDelay(delay_);
         return true;
     }
 
@@ -128,6 +131,8 @@ public:
             latency_ = static_cast<float*>(data);
         } else if (port == b_.enabledPort()) {
             enabled_ = static_cast<const float*>(data);
+        } else if (port == b_.midiOutputPort() && b_.hasMidiOutput()) {
+            midiOut_ = static_cast<LV2_Atom_Sequence*>(data);
         }  // any other index names no port: ignored
     }
 
@@ -147,6 +152,10 @@ public:
         effect_.process(effectIn_.get(), effectOut_.get(), n);
         writeDisplay();
         if (latency_ != nullptr) *latency_ = static_cast<float>(delay_);
+        // The effect's events, as late as its reported delay (see event_delay.h).
+        const int32_t events = notesOut_.run(effect_, n);
+        if (midiOut_ != nullptr)
+            writeMidiOutput(midiOut_, notesOut_.readyEvents(), events, {atomSequence_, midiEvent_});
     }
 
     // Instantiation threading class, never during run. The parameters' values as the effect
@@ -296,6 +305,7 @@ private:
     std::unique_ptr<float[]> stateValues_;
     std::unique_ptr<float[]> portsBody_;  // a vector body and one float per parameter
     const LV2_Atom_Sequence* midi_ = nullptr;
+    LV2_Atom_Sequence* midiOut_ = nullptr;
     std::unique_ptr<const float*[]> controls_;
     std::unique_ptr<float[]> last_;  // each control port's value at the last run; NaN: never read
     std::unique_ptr<float*[]> display_;
@@ -304,6 +314,7 @@ private:
     const float* enabled_ = nullptr;
     int32_t delay_ = 0;
     format::BypassLine bypass_;
+    format::EventDelay notesOut_;
 };
 
 // Instantiation threading class (never concurrently with the instance's other entries); allocates.

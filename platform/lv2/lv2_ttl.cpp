@@ -189,6 +189,14 @@ std::string pluginTtl(const PluginBinding& b) {
     out += "        lv2:designation lv2:enabled ;\n";
     out += "        lv2:portProperty lv2:integer , lv2:toggled ;\n";
     out += "        lv2:default 1.0 ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n    ]";
+    if (b.hasMidiOutput()) {
+        out += " ,\n    [\n        a atom:AtomPort , lv2:OutputPort ;\n";
+        out += "        atom:bufferType atom:Sequence ;\n";
+        out += "        atom:supports midi:MidiEvent ;\n";
+        out += "        lv2:index " + std::to_string(index++) + " ;\n";
+        out += "        lv2:symbol " + quoted(id.midiOutput.symbol) + " ;\n";
+        out += "        lv2:name " + quoted(id.midiOutput.name) + " ;\n    ]";
+    }
     out += " .\n\n";
 
     out += uri(id.plugin->lv2UiUri) + "\n    a ui:X11UI ;\n";

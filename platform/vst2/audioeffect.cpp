@@ -340,6 +340,9 @@ bool AudioEffectX::getOutputProperties(int32_t index, VstPinProperties* properti
 bool AudioEffectX::wantEvents(int32_t filter) { return callHost(kHostWantMidi, 0, filter) != 0; }
 bool AudioEffectX::beginEdit(int32_t index) { return callHost(kHostBeginEdit, index) != 0; }
 bool AudioEffectX::endEdit(int32_t index) { return callHost(kHostEndEdit, index) != 0; }
+bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
+    return callHost(kHostProcessEvents, 0, 0, events) != 0;
+}
 
 intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     switch (opcode) {

@@ -180,6 +180,9 @@ public:
     bool wantEvents(int32_t filter = 1);  // kHostWantMidi
     bool beginEdit(int32_t index);        // kHostBeginEdit
     bool endEdit(int32_t index);          // kHostEndEdit
+    // kHostProcessEvents, from inside processReplacing/process: the block's output events, with
+    // frames counted from the block's start. True when the host took them.
+    bool sendVstEventsToHost(VstEvents* events);
 };
 
 }  // namespace vst2

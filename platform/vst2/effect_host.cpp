@@ -54,7 +54,8 @@ InProcessEffect::InProcessEffect()
       params_(new TimedParameter[kMaxParameterChanges]),
       eventRecords_(new VstMidiEvent[kMaxMidiEvents]),
       eventList_(new unsigned char[offsetof(VstEvents, events) +
-                                   sizeof(VstEvent*) * kMaxMidiEvents]) {}
+                                   sizeof(VstEvent*) * kMaxMidiEvents]),
+      output_(new OutputMidi[kMaxOutputEvents]) {}
 
 InProcessEffect::~InProcessEffect() { close(); }
 
@@ -69,6 +70,10 @@ intptr_t VST2_CALL InProcessEffect::hostCallback(AEffect* effect, int32_t opcode
         case kHostVersion:
             return kHostVersionAnswer;
         case kHostWantMidi:
+            return 1;
+        case kHostProcessEvents:
+            if (self == nullptr || self->pieceFrames_ <= 0 || ptr == nullptr) return 0;
+            self->takeOutputEvents(static_cast<const VstEvents*>(ptr));
             return 1;
         case kHostIdle:
             return 0;
@@ -213,6 +218,7 @@ void InProcessEffect::clearQueues() {
 }
 
 void InProcessEffect::process(const float* const* inputs, float* const* outputs, int32_t frames) {
+    outputCount_ = 0;
     if (effect_ == nullptr) {
         clearQueues();
         return;
@@ -282,6 +288,8 @@ void InProcessEffect::runPiece(const float* const* inputs, float* const* outputs
         outPointers_[c] = channel != nullptr ? channel + start : scratch_.get();
     }
     if (filter_ != nullptr) filter_->beforePiece(inPointers_.get(), frames);
+    pieceStart_ = start;
+    pieceFrames_ = frames;
     if (effect_->processReplacing != nullptr && (effect_->flags & kEffectFlagCanReplacing) != 0) {
         effect_->processReplacing(effect_, inPointers_.get(), outPointers_.get(), frames);
     } else {
@@ -290,7 +298,31 @@ void InProcessEffect::runPiece(const float* const* inputs, float* const* outputs
         if (effect_->process != nullptr)
             effect_->process(effect_, inPointers_.get(), outPointers_.get(), frames);
     }
+    pieceFrames_ = 0;
     if (filter_ != nullptr) filter_->afterPiece(outPointers_.get(), frames);
+}
+
+// On the audio thread, inside the effect's processing call of the current piece.
+void InProcessEffect::takeOutputEvents(const VstEvents* events) {
+    const int32_t n = events->numEvents;
+    for (int32_t i = 0; i < n; ++i) {
+        const VstEvent* e = eventAt(events, i);
+        if (e == nullptr || e->type != kEventTypeMidi) continue;
+        const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
+        const uint8_t status = m->midiData[0];
+        if (status < 0x80 || status >= 0xF0) continue;  // running status or a system message
+        if (outputCount_ >= kMaxOutputEvents) {
+            ++droppedOutput_;
+            continue;
+        }
+        const bool twoBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
+        int32_t frame = pieceStart_ + clampFrame(m->deltaFrames, pieceFrames_);
+        if (outputCount_ > 0 && frame < output_[outputCount_ - 1].frame)
+            frame = output_[outputCount_ - 1].frame;
+        output_[outputCount_++] =
+            OutputMidi{frame, {status, static_cast<uint8_t>(m->midiData[1] & 0x7F),
+                               twoBytes ? uint8_t{0} : static_cast<uint8_t>(m->midiData[2] & 0x7F)}};
+    }
 }
 
 bool InProcessEffect::editorSize(int& width, int& height) {

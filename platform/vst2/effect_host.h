@@ -7,7 +7,8 @@
 //   1. EffectHostListener: what the effect tells its host (edits from its editor)
 //   2. ParameterInfo and ParameterModel: what a format needs to know of a parameter beyond the
 //      VST 2 interface (plain range, steps, choice names, text in both directions)
-//   3. InProcessEffect: open/close, setup, parameters, timed events and processing, the editor
+//   3. InProcessEffect: open/close, setup, parameters, timed events and processing, the effect's
+//      output events, the editor
 //
 // Threads: "main" is the thread that creates the adaptor's instance (the host's main or UI
 // thread); "audio" is the host's processing thread. Each operation says which may call it.
@@ -147,6 +148,21 @@ public:
     // How many queued items were dropped because a queue was full, since open.
     int64_t droppedInput() const { return dropped_; }
 
+    // The MIDI events the effect sent to its host (kHostProcessEvents) while it processed.
+    struct OutputMidi {
+        int32_t frame;     // from the start of the process() call's block
+        uint8_t bytes[3];  // a channel message; unused bytes are 0
+    };
+    static constexpr int32_t kMaxOutputEvents = 512;
+    // Audio thread, after process() and until the next one: that call's output events, in the
+    // order the effect sent them. A frame is the event's offset in its piece (clamped to the
+    // piece) plus the piece's start, and never before the previous event's, so the list is in
+    // time order. Only channel messages of MIDI events are kept; more than kMaxOutputEvents in
+    // one call are dropped (and counted).
+    int32_t outputEventCount() const { return outputCount_; }
+    const OutputMidi& outputEvent(int32_t index) const { return output_[index]; }
+    int64_t droppedOutput() const { return droppedOutput_; }
+
     // Audio thread, real-time safe. Runs `frames` frames through the effect: the block is cut at
     // every queued parameter change, which is applied at its frame, and each piece gets the
     // queued MIDI events that fall in it (with their offsets), then processReplacing (or the
@@ -190,6 +206,7 @@ private:
     void runPiece(const float* const* inputs, float* const* outputs, int32_t start,
                   int32_t frames, int32_t& nextMidi, int32_t midiCount);
     void clearQueues();
+    void takeOutputEvents(const VstEvents* events);
 
     AEffect* effect_ = nullptr;
     EffectHostListener* listener_ = nullptr;
@@ -207,6 +224,14 @@ private:
     int64_t dropped_ = 0;
     std::unique_ptr<VstMidiEvent[]> eventRecords_;
     std::unique_ptr<unsigned char[]> eventList_;  // a VstEvents with kMaxMidiEvents pointers
+
+    // The effect's output events of the current process() call; the piece being run (its start
+    // and length; length 0 outside processing, when output events are refused).
+    std::unique_ptr<OutputMidi[]> output_;
+    int32_t outputCount_ = 0;
+    int64_t droppedOutput_ = 0;
+    int32_t pieceStart_ = 0;
+    int32_t pieceFrames_ = 0;
 
     // Channel pointers for one piece, and silent / scratch channels of maxBlock_ frames.
     std::unique_ptr<float*[]> inPointers_;

@@ -121,6 +121,7 @@ enum HostOpcode : int32_t {
     kHostVersion = 1,
     kHostIdle = 3,
     kHostWantMidi = 6,
+    kHostProcessEvents = 8,      // ptr = VstEvents*: the effect's output events of this block
     kHostGetSampleRate = 16,     // what hosts answer; our plug-ins never ask
     kHostGetBlockSize = 17,
     kHostGetVendorString = 32,   // ptr = buffer (64)

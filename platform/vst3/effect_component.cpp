@@ -7,6 +7,7 @@
 #include "platform/vst3/editor_view.h"
 #include "platform/format/format_rules.h"
 #include "platform/format/state_codec.h"
+#include "platform/vst3/note_output.h"
 #include "platform/vst3/text16.h"
 
 namespace vst3 {
@@ -114,6 +115,7 @@ tresult EffectComponent::setIoMode(int32_t) { return kResultOk; }
 int32_t EffectComponent::getBusCount(int32_t type, int32_t dir) {
     if (type == kAudio && (dir == kInput || dir == kOutput)) return 1;
     if (type == kEvent && dir == kInput) return 1;
+    if (type == kEvent && dir == kOutput && description_.noteOutput) return 1;
     return 0;
 }
 
@@ -129,15 +131,17 @@ tresult EffectComponent::getBusInfo(int32_t type, int32_t dir, int32_t index, Bu
         toText16(bus.name, 128, dir == kInput ? "Input" : "Output");
     } else {
         bus.channelCount = MidiControllerMap::kChannels;
-        toText16(bus.name, 128, "MIDI In");
+        toText16(bus.name, 128, dir == kInput ? "MIDI In" : "MIDI Out");
     }
     return kResultOk;
 }
 
 tresult EffectComponent::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
 
-tresult EffectComponent::activateBus(int32_t type, int32_t dir, int32_t index, TBool) {
-    return index == 0 && getBusCount(type, dir) > 0 ? kResultOk : kInvalidArgument;
+tresult EffectComponent::activateBus(int32_t type, int32_t dir, int32_t index, TBool state) {
+    if (index != 0 || getBusCount(type, dir) == 0) return kInvalidArgument;
+    if (type == kEvent && dir == kOutput) noteBusActive_.store(state != 0, std::memory_order_release);
+    return kResultOk;
 }
 
 tresult EffectComponent::setActive(TBool state) {
@@ -155,6 +159,7 @@ void EffectComponent::prepareBypass() {
                               : 0;
     bypass_.setup(effect_.numInputs(), effect_.numOutputs(), delay, effect_.maxBlockFrames(),
                   sampleRate_);
+    notesOut_.setDelay(delay);
 }
 
 tresult EffectComponent::setState(IBStream* state) {
@@ -347,6 +352,10 @@ tresult EffectComponent::process(ProcessData& data) {
         }
         bus->silenceFlags = silent;
     }
+    // The effect's notes, as late as the reported delay (see event_delay.h).
+    const int32_t notes = notesOut_.run(effect_, frames);
+    if (noteBusActive_.load(std::memory_order_acquire))
+        sendNoteEvents(notesOut_.readyEvents(), notes, data.outputEvents);
     return kResultOk;
 }
 

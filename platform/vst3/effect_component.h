@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "platform/format/bypass_line.h"
+#include "platform/format/event_delay.h"
 #include "platform/format/edit_gestures.h"
 #include "platform/format/format_rules.h"
 #include "platform/vst2/effect_host.h"
@@ -188,6 +189,8 @@ private:
     int32_t heldCount_ = 0;
     format::EditGestures gestures_;  // the editor's gestures (GUI thread)
     format::BypassLine bypass_;
+    format::EventDelay notesOut_;  // the effect's notes on their way to the event output bus
+    std::atomic<bool> noteBusActive_{true};  // the event output bus (when there is one)
 };
 
 }  // namespace vst3

@@ -34,6 +34,7 @@ struct PluginDescription {
     const char* programListName;
     const char* const* programNames;  // programCount names
     int32_t programCount;
+    bool noteOutput;  // an event output bus with the notes the effect sends (note_output.h)
 };
 
 // The module's factory for `description` (which must outlive it). Host thread that loads the

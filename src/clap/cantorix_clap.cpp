@@ -1,6 +1,7 @@
 // Cantorix as a CLAP plug-in: its identity in that format and the module's one export,
-// `clap_entry`. The plug-in object is the one every format runs (createCantorixEffect), presented
-// by the generic adaptor of platform/clap.
+// `clap_entry`. The plug-in object is the one the other formats run (createCantorixFormatEffect:
+// it also sends the notes it hears, which go to the note output port), presented by the generic
+// adaptor of platform/clap.
 //
 // The plug-in ID (in cantorixIdentity()) is what hosts store in their sessions: it never changes.
 #include "format_identity.h"
@@ -12,10 +13,10 @@ namespace {
 
 const char* const kFeatures[] = {"audio-effect", "pitch-correction", nullptr};
 
-const clap::PluginIdentity kIdentity{&cantorixIdentity(), kFeatures, true};
+const clap::PluginIdentity kIdentity{&cantorixIdentity(), kFeatures, true, true};
 
 clap::PluginModule& cantorixModule() {
-    static clap::PluginModule module(kIdentity, &createCantorixEffect, cantorixParameters());
+    static clap::PluginModule module(kIdentity, &createCantorixFormatEffect, cantorixParameters());
     return module;
 }
 

@@ -26,6 +26,7 @@ const lv2::Identity kIdentity{
     {"midi_in", "MIDI In"},
     439,
     293,
+    {"midi_out", "MIDI Out"},
 };
 
 // "Cantorix Mono": the same plug-in under its own name and URIs (never to change).
@@ -53,6 +54,7 @@ const lv2::Identity kMonoIdentity{
     kIdentity.midiInput,
     kIdentity.uiWidth,
     kIdentity.uiHeight,
+    kIdentity.midiOutput,
 };
 
 // The editor-enabled plug-in object behind an AEffect of our own factory, or null.
@@ -120,13 +122,13 @@ private:
 static const CantorixDisplay kDisplay{};
 
 const lv2::PluginBinding& cantorixLv2Binding() {
-    static const lv2::PluginBinding binding{createCantorixEffect, &cantorixParameters(),
+    static const lv2::PluginBinding binding{createCantorixFormatEffect, &cantorixParameters(),
                                             &kIdentity, &kDisplay};
     return binding;
 }
 
 const lv2::PluginBinding& cantorixMonoLv2Binding() {
-    static const lv2::PluginBinding binding{createCantorixEffect, &cantorixParameters(),
+    static const lv2::PluginBinding binding{createCantorixFormatEffect, &cantorixParameters(),
                                             &kMonoIdentity, &kDisplay};
     return binding;
 }

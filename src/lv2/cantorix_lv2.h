@@ -6,7 +6,8 @@
 //   UI       https://velmora.example/plugins/cantorix#ui
 //   ports    in_l in_r out_l out_r midi_in, the 35 parameters by the symbols of
 //            cantorixParameters() (ratio ... toggle_hotkey), then the outputs
-//            pitch_class, cents, midi_note
+//            pitch_class, cents, midi_note, the latency output and the enabled input, and
+//            last the atom output midi_out (the notes the plug-in hears, as MIDI)
 //
 // "Cantorix Mono", the same plug-in for mono tracks, in the same bundle:
 //   plug-in  https://velmora.example/plugins/cantorix-mono

@@ -1,8 +1,9 @@
 // The VST 3 module of Cantorix: its identity in the format and the module's exported entry
 // points. The class ID is the one the format derives from the VST 2 unique ID 0x71376d32 and the
 // effect name "Cantorix" (56535471 376D3263 616E746F 72697800), so that hosts that replace VST 2
-// instances by VST 3 ones recognise it. The plug-in object is the one every binary creates (createCantorixEffect), hosted
-// in-process by the generic VST 3 layer.
+// instances by VST 3 ones recognise it. The plug-in object is the one the other formats create
+// (createCantorixFormatEffect: it also sends the notes it hears, which go to the event output
+// bus), hosted in-process by the generic VST 3 layer.
 #include "format_identity.h"
 #include "format_params.h"
 #include "platform/vst3/vst3_module.h"
@@ -27,13 +28,14 @@ const vst3::PluginDescription& description() {
     static const vst3::PluginDescription d{
         &cantorixIdentity(),
         "Fx",
-        &createCantorixEffect,
+        &createCantorixFormatEffect,
         &cantorixParameters(),
         kMappedControllers,
         static_cast<int32_t>(sizeof kMappedControllers / sizeof kMappedControllers[0]),
         "Scale slot",
         kSlotPrograms,
         2,
+        true,
     };
     return d;
 }

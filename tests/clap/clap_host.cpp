@@ -134,6 +134,10 @@ bool OutputList::tryPush(const clap::OutputEvents* list, const clap::EventHeader
                 event->type == clap::kEventParamGestureEnd) &&
                event->size >= sizeof(clap::EventParamGesture)) {
         e.paramId = reinterpret_cast<const clap::EventParamGesture*>(event)->paramId;
+    } else if (event->type == clap::kEventMidi && event->size >= sizeof(clap::EventMidi)) {
+        const auto* m = reinterpret_cast<const clap::EventMidi*>(event);
+        e.port = m->portIndex;
+        for (int i = 0; i < 3; ++i) e.midi[i] = m->data[i];
     }
     self->events.push_back(e);
     return true;

@@ -131,12 +131,14 @@ TEST_F(ClapPluginTest, PortsAndExtensions) {
     }
     const auto* notes = host.extension<clap::PluginNotePorts>(clap::kExtNotePorts);
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ(notes->count(plugin, false), 0u);
-    ASSERT_EQ(notes->count(plugin, true), 1u);
-    clap::NotePortInfo note{};
-    ASSERT_TRUE(notes->get(plugin, 0, true, &note));
-    EXPECT_EQ(note.supportedDialects, uint32_t(clap::kNoteDialectMidi));
-    EXPECT_EQ(note.preferredDialect, uint32_t(clap::kNoteDialectMidi));
+    for (bool input : {true, false}) {  // MIDI in; the notes the plug-in hears out
+        ASSERT_EQ(notes->count(plugin, input), 1u);
+        clap::NotePortInfo note{};
+        ASSERT_TRUE(notes->get(plugin, 0, input, &note));
+        EXPECT_EQ(note.supportedDialects, uint32_t(clap::kNoteDialectMidi));
+        EXPECT_EQ(note.preferredDialect, uint32_t(clap::kNoteDialectMidi));
+        EXPECT_FALSE(notes->get(plugin, 1, input, &note));
+    }
 
     for (const char* id : {clap::kExtGui, clap::kExtTimerSupport})
         EXPECT_NE(host.extension<void>(id), nullptr) << id;

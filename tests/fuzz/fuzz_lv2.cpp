@@ -6,6 +6,7 @@
 // each run the display outputs must lie in their declared ranges, and the audio outputs must be
 // finite while the inputs are.
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
@@ -91,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& a : audio) a.assign(8, 0.0f);
     bool finiteInput = true;
     std::unique_ptr<uint64_t[]> midi;
+    // The MIDI output's buffer: the host gives its capacity before each run (any, here).
+    constexpr size_t kMidiOutWords = 512;
+    std::unique_ptr<uint64_t[]> midiOut(new uint64_t[kMidiOutWords]());
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(midiOut.get());
+    d->connect_port(h, b.midiOutputPort(), midiOut.get());
     const LV2_URID sequence = map.map(LV2_ATOM__Sequence);
     const LV2_URID midiEvent = map.map(LV2_MIDI__MidiEvent);
 
@@ -102,9 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 controls[p] = in.f32();
                 break;
             }
-            case 1: {  // a connection anywhere, to null or to a control float
+            case 1: {  // a connection anywhere, to null or to a control float (the MIDI output
+                       // to its own buffer: a float cannot hold an atom sequence)
                 const uint32_t p = in.u8();
-                d->connect_port(h, p, (in.u8() & 1) ? nullptr : &controls[p % ports]);
+                void* to = p == b.midiOutputPort() ? static_cast<void*>(midiOut.get())
+                                                    : static_cast<void*>(&controls[p % ports]);
+                d->connect_port(h, p, (in.u8() & 1) ? nullptr : to);
                 break;
             }
             case 2:
@@ -155,7 +164,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     finiteInput = std::isfinite(v) && std::fabs(v) < 1e6f;
                 }
                 if (which & 0x20) d->connect_port(h, b.firstOutput(), audio[0].data());  // in place
+                // The output's capacity: all of its buffer, or (0x40) a few bytes, down to none.
+                const uint32_t capacity = (which & 0x40) ? uint32_t(r & 0x3F)
+                                                         : uint32_t(kMidiOutWords * 8 - sizeof(LV2_Atom));
+                out->atom.type = 0;
+                out->atom.size = capacity;
                 d->run(h, frames);
+                // What the plug-in wrote: within the capacity, a sequence of whole MIDI events.
+                if (out->atom.size > capacity) fuzz::finding("MIDI output past its capacity");
+                if (out->atom.type == sequence && out->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
+                    LV2_ATOM_SEQUENCE_FOREACH(out, ev) {
+                        if (ev->body.type != midiEvent || ev->body.size < 2 || ev->body.size > 3 ||
+                            ev->time.frames < 0 || ev->time.frames >= int64_t(frames > 0 ? frames : 1))
+                            fuzz::finding("a MIDI output event out of its block or malformed");
+                    }
+                } else if (out->atom.size != 0) {
+                    fuzz::finding("MIDI output neither a sequence nor empty");
+                }
                 for (uint32_t i = 0; i < b.numDisplay(); ++i) {
                     const lv2::DisplayPortInfo& info = b.display->info(int32_t(i));
                     if (!(display[i] >= info.minimum && display[i] <= info.maximum))

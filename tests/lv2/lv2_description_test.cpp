@@ -45,12 +45,16 @@ TEST(Lv2Description, PluginIdentityAndPortLayout) {
 
     const lv2::PluginBinding& b = cantorixLv2Binding();
     ASSERT_EQ(lilv_plugin_get_num_ports(plugin), b.numPorts());
-    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), 2u + 2u + 1u + 35u + 3u + 2u);
+    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), 2u + 2u + 1u + 35u + 3u + 2u + 1u);
 
     const char* fixed[] = {"in_l", "in_r", "out_l", "out_r", "midi_in"};
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(symbolOf(plugin, i), fixed[i]);
     const char* display[] = {"pitch_class", "cents", "midi_note"};
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(symbolOf(plugin, b.firstDisplay() + i), display[i]);
+    // The MIDI output came later than the ports above: it is the last, so sessions saved before
+    // it keep their port indices.
+    EXPECT_EQ(b.midiOutputPort(), 45u);
+    EXPECT_EQ(symbolOf(plugin, 45), "midi_out");
 
     Node audio(Lv2World::get().uri(LV2_CORE__AudioPort));
     Node input(Lv2World::get().uri(LV2_CORE__InputPort));
@@ -83,11 +87,15 @@ TEST(Lv2Description, PluginIdentityAndPortLayout) {
     lilv_node_free(min);
     lilv_node_free(max);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, atom.n, input.n, nullptr), 1u);
+    EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, atom.n, output.n, nullptr), 1u);
 
     const LilvPort* midi = lilv_plugin_get_port_by_index(plugin, b.midiPort());
     Node midiEvent(Lv2World::get().uri(LV2_MIDI__MidiEvent));
     EXPECT_TRUE(lilv_port_supports_event(plugin, midi, midiEvent.n));
     EXPECT_TRUE(lilv_port_is_a(plugin, midi, atom.n));
+    const LilvPort* midiOut = lilv_plugin_get_port_by_index(plugin, b.midiOutputPort());
+    EXPECT_TRUE(lilv_port_supports_event(plugin, midiOut, midiEvent.n));
+    EXPECT_TRUE(lilv_port_is_a(plugin, midiOut, output.n));
 
     // urid:map is the only feature a host must offer.
     LilvNodes* required = lilv_plugin_get_required_features(plugin);

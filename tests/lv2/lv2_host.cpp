@@ -2,6 +2,7 @@
 #include "lv2_host.h"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
@@ -95,6 +96,30 @@ void AtomSequence::addMidi(const TimedMidi& m) {
         uint32_t(m.bytes.size()));
 }
 
+void AtomSequence::prepareOutput() {
+    LV2_Atom_Sequence* s = sequence();
+    s->atom.type = 0;
+    s->atom.size = uint32_t(buffer_.size() * sizeof(uint64_t) - sizeof(LV2_Atom));
+}
+
+void AtomSequence::readMidi(int64_t offset, std::vector<TimedMidi>& out) {
+    const LV2_Atom_Sequence* s = sequence();
+    ASSERT_EQ(s->atom.type, UridMap::get().map(LV2_ATOM__Sequence));
+    ASSERT_GE(s->atom.size, sizeof(LV2_Atom_Sequence_Body));
+    ASSERT_LE(s->atom.size + sizeof(LV2_Atom), buffer_.size() * sizeof(uint64_t));
+    ASSERT_EQ(s->body.unit, 0u);  // frames
+    const LV2_URID midiType = UridMap::get().map(LV2_MIDI__MidiEvent);
+    int64_t last = 0;
+    LV2_ATOM_SEQUENCE_FOREACH(s, ev) {
+        ASSERT_EQ(ev->body.type, midiType);
+        ASSERT_GE(ev->time.frames, last) << "events out of order";
+        last = ev->time.frames;
+        const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
+        out.push_back(TimedMidi{ev->time.frames + offset,
+                                std::vector<uint8_t>(bytes, bytes + ev->body.size)});
+    }
+}
+
 Lv2Instance::Lv2Instance(double rate, int32_t maxBlock, const char* uri) {
     const LilvPlugin* plugin = Lv2World::get().plugin(uri);
     plugin_ = plugin;
@@ -125,6 +150,7 @@ Lv2Instance::Lv2Instance(double rate, int32_t maxBlock, const char* uri) {
     LilvWorld* w = Lv2World::get().world();
     LilvNode* controlClass = lilv_new_uri(w, LV2_CORE__ControlPort);
     LilvNode* atomClass = lilv_new_uri(w, LV2_ATOM__AtomPort);
+    LilvNode* outputClass = lilv_new_uri(w, LV2_CORE__OutputPort);
     const char* audioSymbols[4] = {"in_l", "in_r", "out_l", "out_r"};
     const char* monoSymbols[4] = {"in", "", "out", ""};
     for (uint32_t i = 0; i < numPorts_; ++i) {
@@ -133,6 +159,9 @@ Lv2Instance::Lv2Instance(double rate, int32_t maxBlock, const char* uri) {
         if (lilv_port_is_a(plugin, p, controlClass)) {
             controls_[i] = defaults[i];
             lilv_instance_connect_port(instance_, i, &controls_[i]);
+        } else if (lilv_port_is_a(plugin, p, atomClass) && lilv_port_is_a(plugin, p, outputClass)) {
+            midiOutPort_ = int32_t(i);
+            lilv_instance_connect_port(instance_, i, midiOut_.sequence());
         } else if (lilv_port_is_a(plugin, p, atomClass)) {
             midiPort_ = int32_t(i);
             lilv_instance_connect_port(instance_, i, midi_.sequence());
@@ -143,6 +172,7 @@ Lv2Instance::Lv2Instance(double rate, int32_t maxBlock, const char* uri) {
     }
     lilv_node_free(controlClass);
     lilv_node_free(atomClass);
+    lilv_node_free(outputClass);
     lilv_instance_activate(instance_);
 }
 
@@ -172,6 +202,7 @@ float& Lv2Instance::control(const char* symbol) {
 void Lv2Instance::run(const float* inL, const float* inR, float* outL, float* outR,
                       uint32_t frames) {
     void* buffers[4] = {const_cast<float*>(inL), const_cast<float*>(inR), outL, outR};
+    midiOut_.prepareOutput();
     for (int k = 0; k < 4; ++k)
         if (audio_[k] >= 0) lilv_instance_connect_port(instance_, uint32_t(audio_[k]), buffers[k]);
     lilv_instance_run(instance_, frames);
@@ -182,6 +213,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& input, int bloc
     std::vector<float> result(input.size());
     const size_t size = size_t(block);
     std::vector<float> l(size), r(size), ol(size), orr(size);
+    midiOutput_.clear();
     for (size_t pos = 0; pos < input.size(); pos += size_t(block)) {
         const int n = int(std::min(input.size() - pos, size_t(block)));
         for (int i = 0; i < n; ++i) l[size_t(i)] = r[size_t(i)] = input[pos + size_t(i)];
@@ -190,6 +222,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& input, int bloc
             if (e.frame >= int64_t(pos) && e.frame < int64_t(pos) + n)
                 midi_.addMidi(TimedMidi{e.frame - int64_t(pos), e.bytes});
         run(l.data(), r.data(), ol.data(), orr.data(), uint32_t(n));
+        if (midiOutPort_ >= 0) midiOut_.readMidi(int64_t(pos), midiOutput_);
         for (int i = 0; i < n; ++i) {
             result[pos + size_t(i)] = ol[size_t(i)];
             if (audio_[3] >= 0 && std::memcmp(&ol[size_t(i)], &orr[size_t(i)], sizeof(float)) != 0) {

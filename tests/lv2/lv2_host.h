@@ -57,6 +57,11 @@ public:
     void clear();  // an empty sequence of frame time
     void add(int64_t frame, LV2_URID type, const void* body, uint32_t size);
     void addMidi(const TimedMidi& m);
+    // As a host hands an output port to the plug-in: no events, its capacity in atom.size.
+    void prepareOutput();
+    // The MIDI events of the sequence, their frames plus `offset`; fails the test when the
+    // sequence is not a well-formed sequence of frame time.
+    void readMidi(int64_t offset, std::vector<TimedMidi>& out);
     LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(buffer_.data()); }
     std::vector<uint64_t>& raw() { return buffer_; }
 
@@ -82,11 +87,15 @@ public:
     float& control(const char* symbol);
     float& control(uint32_t port) { return controls_[port]; }
     AtomSequence& midi() { return midi_; }
+    // The MIDI output port's events (frames from the start of render()), or -1 for its index
+    // when the plug-in has no MIDI output.
+    const std::vector<TimedMidi>& midiOutput() const { return midiOutput_; }
+    int32_t midiOutputPort() const { return midiOutPort_; }
     uint32_t numPorts() const { return numPorts_; }
 
     // Runs `input` (mono, to both inputs) in blocks; MIDI events (frames from the start) go
     // into the block they fall in. Returns the left output and checks that right equals left
-    // (when there is a right output).
+    // (when there is a right output); what the MIDI output sent is in midiOutput() afterwards.
     std::vector<float> render(const std::vector<float>& input, int block,
                               const std::vector<TimedMidi>& events = {});
     void run(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
@@ -97,6 +106,9 @@ private:
     uint32_t numPorts_ = 0;
     std::vector<float> controls_;
     AtomSequence midi_;
+    AtomSequence midiOut_{16384};
+    std::vector<TimedMidi> midiOutput_;
     int32_t audio_[4] = {-1, -1, -1, -1};  // in_l in_r out_l out_r
     int32_t midiPort_ = -1;
+    int32_t midiOutPort_ = -1;
 };

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "plugin_host.h"
+#include "tests/common/heard_notes_reference.h"
 
 using namespace vst2;
 
@@ -80,6 +81,16 @@ TEST(Identity, CanDoAnswers) {
         {"", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(p.canDo(c.text), c.answer) << '"' << c.text << '"';
+}
+
+// The VST 2 binary sends no events of its own: a voice through it calls nothing of the host (the
+// other formats' plug-in object sends the notes it hears; this one must not).
+TEST(Identity, ProcessingAVoiceCallsNothingOfTheHost) {
+    PluginInstance p(cantorix());
+    p.dispatch(kEffMainsChanged, 0, 1);
+    harnessHost().clear();
+    p.render(heardref::notePhrase().samples, 512);
+    EXPECT_TRUE(harnessHost().calls().empty());
 }
 
 TEST(Identity, ResumeAsksTheHostForMidi) {

@@ -55,11 +55,11 @@ void checkBadInput(Instance& in) {
           "32-bit samples only");
     BusInfo bus{};
     check(in.component->getBusInfo(kAudio, kInput, 1, bus) == kInvalidArgument &&
-              in.component->getBusInfo(kEvent, kOutput, 0, bus) == kInvalidArgument &&
+              in.component->getBusInfo(kEvent, kOutput, 1, bus) == kInvalidArgument &&
               in.component->getBusInfo(9, kInput, 0, bus) == kInvalidArgument,
           "bus info out of range");
     check(in.component->getBusCount(kAudio, kInput) == 1 && in.component->getBusCount(kEvent, kInput) == 1 &&
-              in.component->getBusCount(kEvent, kOutput) == 0,
+              in.component->getBusCount(kEvent, kOutput) == 1,
           "bus counts");
     ProcessSetup badSetup{kRealtime, kSample32, 0, kRate};
     check(p->setupProcessing(badSetup) != kResultOk, "block size 0 refused");
