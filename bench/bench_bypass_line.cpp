@@ -11,7 +11,9 @@
 
 namespace {
 
-enum Mode { kProcessed, kBypassed, kSwitching };
+enum Mode { kProcessed,
+            kBypassed,
+            kSwitching };
 
 void BM_BypassLine(benchmark::State& state) {
     const int block = static_cast<int>(state.range(0));

@@ -24,7 +24,7 @@ std::vector<float> voice(double rate) {
     std::vector<float> v(n);
     double phase = 0.0, previous = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double g = phase < 0.6 ? 0.5 * (1.0 - std::cos(kPi * phase / 0.6))
+        const double g = phase < 0.6    ? 0.5 * (1.0 - std::cos(kPi * phase / 0.6))
                          : phase < 0.85 ? std::cos(0.5 * kPi * (phase - 0.6) / 0.25)
                                         : 0.0;
         v[i] = static_cast<float>(g - previous);

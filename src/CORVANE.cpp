@@ -41,7 +41,7 @@ struct MidiMessage {
     int type;     // status & 0xF0
     int data1;
     int data2;
-    int detune;   // cents
+    int detune;  // cents
 };
 
 MidiMessage decode(const vst2::VstMidiEvent& e) {
@@ -118,34 +118,34 @@ void PitchCorrector::applyPendingParameters() {
 
 bool PitchCorrector::routeParameter(int index) {
     switch (index) {
-    case kParamRatio:
-    case kParamInhibit:
-        engine->setParameter("ratio",
-                             plainInt(kParamInhibit) == 0 ? float(plainInt(kParamRatio)) : 0.0f,
-                             0.0f);
-        return false;
-    case kParamCalibration:
-        engine->setParameter("calshift", float(plainInt(kParamCalibration)), 0.0f);
-        return false;
-    case kParamSmoothing:
-        engine->setParameter("tracksmooth", float(plainInt(kParamSmoothing)), 0.0f);
-        return false;
-    case kParamSelectScale:
-        return true;
-    case kParamScale1:
-        return plainInt(kParamSelectScale) == 0;
-    case kParamScale2:
-        return plainInt(kParamSelectScale) == 1;
-    case kParamKey: {
-        const int scale = plainInt(plainInt(kParamSelectScale) == 0 ? kParamScale1 : kParamScale2);
-        return !isMidiScale(scale) && scale != userScaleIndex();
-    }
-    case kParamMidiChannel:
-        midiChannel = plainInt(kParamMidiChannel);
-        return true;
-    default:
-        // User notes of either slot; the hotkeys only live in the program.
-        return index >= kParamScale1Notes && index < kParamScale2Notes + kNumPitchClasses;
+        case kParamRatio:
+        case kParamInhibit:
+            engine->setParameter("ratio",
+                                 plainInt(kParamInhibit) == 0 ? float(plainInt(kParamRatio)) : 0.0f,
+                                 0.0f);
+            return false;
+        case kParamCalibration:
+            engine->setParameter("calshift", float(plainInt(kParamCalibration)), 0.0f);
+            return false;
+        case kParamSmoothing:
+            engine->setParameter("tracksmooth", float(plainInt(kParamSmoothing)), 0.0f);
+            return false;
+        case kParamSelectScale:
+            return true;
+        case kParamScale1:
+            return plainInt(kParamSelectScale) == 0;
+        case kParamScale2:
+            return plainInt(kParamSelectScale) == 1;
+        case kParamKey: {
+            const int scale = plainInt(plainInt(kParamSelectScale) == 0 ? kParamScale1 : kParamScale2);
+            return !isMidiScale(scale) && scale != userScaleIndex();
+        }
+        case kParamMidiChannel:
+            midiChannel = plainInt(kParamMidiChannel);
+            return true;
+        default:
+            // User notes of either slot; the hotkeys only live in the program.
+            return index >= kParamScale1Notes && index < kParamScale2Notes + kNumPitchClasses;
     }
 }
 

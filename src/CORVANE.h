@@ -96,7 +96,7 @@ protected:
     std::vector<float> monoBuffer;
     float defaultCorrSmooth = 0.0f;
 
-    float engineRate = 44100.0f;              // audio thread: the rate the engine runs at
+    float engineRate = 44100.0f;  // audio thread: the rate the engine runs at
     std::atomic<float> requestedRate{44100.0f};
     std::atomic<bool> resetRequested{false};
     PendingParameters pending;

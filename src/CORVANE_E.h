@@ -22,12 +22,12 @@
 // none) and the block's duration; whenever 50 ms of audio have passed it takes a step: a pitch
 // whose nearest note stays the same is smoothed towards, a new nearest note starts afresh.
 struct PitchMeter {
-    int note = -1;          // nearest note of the pitch shown
-    int pitchClass = -1;    // note mod 12 (0 = C), -100 for no pitch
-    float cents = -1.0f;    // deviation from note, -50..50, -100 for no pitch
-    float smoothed = -1.0f; // the smoothed pitch
-    float elapsed = 0.0f;   // seconds left over from the last step, -0.05..0 after a step
-    bool valid = false;     // a pitch is being shown
+    int note = -1;           // nearest note of the pitch shown
+    int pitchClass = -1;     // note mod 12 (0 = C), -100 for no pitch
+    float cents = -1.0f;     // deviation from note, -50..50, -100 for no pitch
+    float smoothed = -1.0f;  // the smoothed pitch
+    float elapsed = 0.0f;    // seconds left over from the last step, -0.05..0 after a step
+    bool valid = false;      // a pitch is being shown
     float coefficient = 0.0f;
 
     static constexpr float kStepSeconds = 0.05f;

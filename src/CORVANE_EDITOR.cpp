@@ -51,7 +51,7 @@ constexpr CRect kDeviationMeterRect(207, 62, 391, 70);
 // LED at (14, 6); black keys 16 rows at x 33..78 with the LED at (30, 0).
 constexpr int kKeyLedTops[12] = {244, 235, 213, 203, 182, 150, 140, 118, 108, 86, 76, 55};
 constexpr bool kBlackKey[12] = {false, true, false, true, false, false,
-                                true,  false, true, false, true, false};
+                                true, false, true, false, true, false};
 
 CRect keyRect(int pitchClass) {
     const int top = kKeyLedTops[pitchClass];
@@ -319,56 +319,56 @@ void CorrectorEditor::valueChanged(CDrawContext* context, CControl* control) {
     const int32_t tag = control->getTag();
     const float v = control->getValue();
     switch (tag) {
-    case kParamRatio:
-    case kParamCalibration:
-    case kParamSmoothing:
-        setParameterAutomated(tag, v);
-        break;
-    case kParamInhibit:
-        if (inhibitHotkeyMenu != nullptr && inhibitHotkeyMenu->getCurrent() == 0) {
-            setParameterAutomated(kParamInhibit, v);
-        } else {
-            // The button works only while the inhibit hotkey is the mouse.
-            control->setValue(0.0f);
-            control->setDirty(true);
+        case kParamRatio:
+        case kParamCalibration:
+        case kParamSmoothing:
+            setParameterAutomated(tag, v);
+            break;
+        case kParamInhibit:
+            if (inhibitHotkeyMenu != nullptr && inhibitHotkeyMenu->getCurrent() == 0) {
+                setParameterAutomated(kParamInhibit, v);
+            } else {
+                // The button works only while the inhibit hotkey is the mouse.
+                control->setValue(0.0f);
+                control->setDirty(true);
+            }
+            break;
+        case kParamScale1:
+        case kParamScale2:
+        case kParamKey:
+        case kParamInhibitHotkey:
+        case kParamScaleHotkey: {
+            const auto* menu = static_cast<const COptionMenu*>(control);
+            setParameterAutomated(tag, row(tag).toNormalized(float(menu->getCurrent())));
+            break;
         }
-        break;
-    case kParamScale1:
-    case kParamScale2:
-    case kParamKey:
-    case kParamInhibitHotkey:
-    case kParamScaleHotkey: {
-        const auto* menu = static_cast<const COptionMenu*>(control);
-        setParameterAutomated(tag, row(tag).toNormalized(float(menu->getCurrent())));
-        break;
-    }
-    case kParamMidiChannel: {
-        const auto* menu = static_cast<const COptionMenu*>(control);
-        setParameterAutomated(tag, row(tag).toNormalized(float(menu->getCurrent() + 1)));
-        break;
-    }
-    case kTagScale1Button:
-        setParameterAutomated(kParamSelectScale, 0.0f);
-        break;
-    case kTagScale2Button:
-        setParameterAutomated(kParamSelectScale, 1.0f);
-        break;
-    case kTagRatioEdit:
-    case kTagSmoothingEdit:
-    case kTagCalibrationEdit: {
-        const int parameter = tag == kTagRatioEdit       ? kParamRatio
-                              : tag == kTagSmoothingEdit ? kParamSmoothing
-                                                         : kParamCalibration;
-        char text[kMaxTextSize];
-        static_cast<const CTextEdit*>(control)->getText(text);
-        const float typed = static_cast<float>(std::atof(text));
-        setParameterAutomated(parameter, row(parameter).toNormalized(typed));
-        break;
-    }
-    default:
-        if (tag >= kTagFirstKey && tag < kTagFirstKey + 12)
-            keyClicked(static_cast<CKeyLed*>(control), tag - kTagFirstKey, v);
-        break;
+        case kParamMidiChannel: {
+            const auto* menu = static_cast<const COptionMenu*>(control);
+            setParameterAutomated(tag, row(tag).toNormalized(float(menu->getCurrent() + 1)));
+            break;
+        }
+        case kTagScale1Button:
+            setParameterAutomated(kParamSelectScale, 0.0f);
+            break;
+        case kTagScale2Button:
+            setParameterAutomated(kParamSelectScale, 1.0f);
+            break;
+        case kTagRatioEdit:
+        case kTagSmoothingEdit:
+        case kTagCalibrationEdit: {
+            const int parameter = tag == kTagRatioEdit       ? kParamRatio
+                                  : tag == kTagSmoothingEdit ? kParamSmoothing
+                                                             : kParamCalibration;
+            char text[kMaxTextSize];
+            static_cast<const CTextEdit*>(control)->getText(text);
+            const float typed = static_cast<float>(std::atof(text));
+            setParameterAutomated(parameter, row(parameter).toNormalized(typed));
+            break;
+        }
+        default:
+            if (tag >= kTagFirstKey && tag < kTagFirstKey + 12)
+                keyClicked(static_cast<CKeyLed*>(control), tag - kTagFirstKey, v);
+            break;
     }
     control->update(context);
 }

@@ -49,17 +49,17 @@ struct ScaleHotkeyCode {
     unsigned char virt;
 };
 constexpr ScaleHotkeyCode kScaleHotkeyCodes[11] = {
-    {0, 0},                    // "NONE": never matches
-    {0, vst2::kVKeyTab},       // "TAB"
-    {0, vst2::kVKeyDecimal},   // "NUM ."
-    {'1', 0},                  // "1"
-    {'2', 0},                  // "2"
-    {'3', 0},                  // "3"
-    {'4', 0},                  // "4"
-    {0, vst2::kVKeyNumpad1},   // "NUM 1"
-    {0, vst2::kVKeyNumpad2},   // "NUM 2"
-    {0, vst2::kVKeyNumpad3},   // "NUM 3"
-    {0, vst2::kVKeyNumpad4},   // "NUM 4"
+    {0, 0},                   // "NONE": never matches
+    {0, vst2::kVKeyTab},      // "TAB"
+    {0, vst2::kVKeyDecimal},  // "NUM ."
+    {'1', 0},                 // "1"
+    {'2', 0},                 // "2"
+    {'3', 0},                 // "3"
+    {'4', 0},                 // "4"
+    {0, vst2::kVKeyNumpad1},  // "NUM 1"
+    {0, vst2::kVKeyNumpad2},  // "NUM 2"
+    {0, vst2::kVKeyNumpad3},  // "NUM 3"
+    {0, vst2::kVKeyNumpad4},  // "NUM 4"
 };
 
 // True when a key event matches a scale-hotkey pattern (the modifier is not examined).

@@ -19,8 +19,8 @@
 
 class PitchCorrectionLogic {
 public:
-    static constexpr float kMinRatio = 0.3968f;  // about -16 semitones
-    static constexpr float kMaxRatio = 2.5153f;  // about +16 semitones
+    static constexpr float kMinRatio = 0.3968f;          // about -16 semitones
+    static constexpr float kMaxRatio = 2.5153f;          // about +16 semitones
     static constexpr float kLockDistance = 0.00390625f;  // 1/256
 
     PitchCorrectionLogic() = default;

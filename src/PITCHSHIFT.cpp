@@ -122,4 +122,3 @@ int PitchShifter::runBetweenSplices(Running& r, const float* x, float* y, int i,
     r.readPos = readPos;
     return i;
 }
-

@@ -163,7 +163,7 @@ public:
     float activeRatio = 1.0f;  // latched for the current stretch of output
     float activeJump = 0.0f;   // latched with it
     int fadeStep = 0;          // position inside a running crossfade
-    float buffer[kRingSize];  // the delay line, allocated with the shifter
+    float buffer[kRingSize];   // the delay line, allocated with the shifter
     int writeIndex = kInitialDelay;
     double readPos = 0.0;
 
@@ -171,7 +171,9 @@ private:
     // run()'s samples from i on while no splice starts, for a ratio and splice already latched;
     // returns the first sample not done (n, or the one at which a splice starts).
     // How a run between splices sees that the next splice starts.
-    enum class SpliceTest { kNever, kCaughtUp, kFallenBehind };
+    enum class SpliceTest { kNever,
+                            kCaughtUp,
+                            kFallenBehind };
     template <SpliceTest test>
     int runBetweenSplices(Running& r, const float* x, float* y, int i, int n);
 

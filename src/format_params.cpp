@@ -9,13 +9,41 @@ namespace {
 // Stable identifiers of the parameters, in index order: the names in lower case with every
 // other character an underscore; "#" of a sharp note is "s" (scale1/C# is scale1_cs).
 constexpr const char* kSymbols[kNumCorrectorParams] = {
-    "ratio",      "calibration", "smoothing",  "inhibit",    "select_scale",   "scale1",
-    "scale2",     "key",         "midi_channel",
-    "scale1_c",   "scale1_cs",   "scale1_d",   "scale1_ds",  "scale1_e",       "scale1_f",
-    "scale1_fs",  "scale1_g",    "scale1_gs",  "scale1_a",   "scale1_as",      "scale1_b",
-    "scale2_c",   "scale2_cs",   "scale2_d",   "scale2_ds",  "scale2_e",       "scale2_f",
-    "scale2_fs",  "scale2_g",    "scale2_gs",  "scale2_a",   "scale2_as",      "scale2_b",
-    "inhibit_hotkey", "toggle_hotkey",
+    "ratio",
+    "calibration",
+    "smoothing",
+    "inhibit",
+    "select_scale",
+    "scale1",
+    "scale2",
+    "key",
+    "midi_channel",
+    "scale1_c",
+    "scale1_cs",
+    "scale1_d",
+    "scale1_ds",
+    "scale1_e",
+    "scale1_f",
+    "scale1_fs",
+    "scale1_g",
+    "scale1_gs",
+    "scale1_a",
+    "scale1_as",
+    "scale1_b",
+    "scale2_c",
+    "scale2_cs",
+    "scale2_d",
+    "scale2_ds",
+    "scale2_e",
+    "scale2_f",
+    "scale2_fs",
+    "scale2_g",
+    "scale2_gs",
+    "scale2_a",
+    "scale2_as",
+    "scale2_b",
+    "inhibit_hotkey",
+    "toggle_hotkey",
 };
 
 class CorrectorParameterModel final : public vst2::ParameterModel {
@@ -64,7 +92,8 @@ public:
 private:
     static bool valid(int32_t index) { return index >= 0 && index < kNumCorrectorParams; }
     static int32_t clampIndex(int32_t index) {
-        return index < 0 ? 0 : index >= kNumCorrectorParams ? kNumCorrectorParams - 1 : index;
+        return index < 0 ? 0 : index >= kNumCorrectorParams ? kNumCorrectorParams - 1
+                                                            : index;
     }
     vst2::ParameterInfo rows_[kNumCorrectorParams];
 };

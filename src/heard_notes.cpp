@@ -17,7 +17,9 @@ void HeardNotes::report(int32_t frame, float pitch, int channel) {
     if (note >= 0 && room < (sounding_ >= 0 ? 3 : 2)) return;
     stop(frame);
     if (note < 0) return;
-    soundingChannel_ = static_cast<uint8_t>((channel < 1 ? 1 : channel > 16 ? 16 : channel) - 1);
+    soundingChannel_ = static_cast<uint8_t>((channel < 1 ? 1 : channel > 16 ? 16
+                                                                            : channel) -
+                                            1);
     sounding_ = note;
     push(frame, static_cast<uint8_t>(0x90 | soundingChannel_), note, kVelocity);
 }

@@ -5,24 +5,24 @@
 
 #include "cantorix_version.h"
 
-const char* const kNoteNames[kNumPitchClasses] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                  "F#", "G",  "G#", "A",  "A#", "B"};
+const char* const kNoteNames[kNumPitchClasses] = {"C", "C#", "D", "D#", "E", "F",
+                                                  "F#", "G", "G#", "A", "A#", "B"};
 
 const char* const kScaleNames[kNumScales] = {
-    "MIDI EFFECT", "MIDI CORRECTION", "USER",       "CHROMATIC",     "MAJOR",  "MINOR",
-    "HARMONIC MINOR", "MELODIC MINOR", "WHOLE TONE", "BLUES",        "ARABIAN", "DORIAN",
-    "PHRYGIAN",    "LYDIAN",          "MIXOLYDIAN", "LOCRIAN"};
+    "MIDI EFFECT", "MIDI CORRECTION", "USER", "CHROMATIC", "MAJOR", "MINOR",
+    "HARMONIC MINOR", "MELODIC MINOR", "WHOLE TONE", "BLUES", "ARABIAN", "DORIAN",
+    "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "LOCRIAN"};
 
 // The three special scales (MIDI EFFECT, MIDI CORRECTION, USER) have no pattern.
 const char* const kScalePatterns[kNumScales] = {
-    "",        "",        "",        "cCdDefFgGaAb", "cdefgab", "cdDfgGA", "cdDfgGb", "cdDfgab",
-    "cdeFGA",  "cDfFgA",  "cCefgGb", "cdDfgaA",      "cCDfgGA", "cdeFgab", "cdefgaA", "cCDfFGA"};
+    "", "", "", "cCdDefFgGaAb", "cdefgab", "cdDfgGA", "cdDfgGb", "cdDfgab",
+    "cdeFGA", "cDfFgA", "cCefgGb", "cdDfgaA", "cCDfgGA", "cdeFgab", "cdefgaA", "cCDfFGA"};
 
 const char* const kOffOnNames[2] = {"off", "on"};
 const char* const kSlotNames[2] = {"#1", "#2"};
 const char* const kInhibitHotkeyNames[3] = {"MOUSE", "SHIFT", "CTRL"};
-const char* const kScaleHotkeyNames[11] = {"NONE", "TAB",   "NUM .", "1",     "2",    "3",
-                                           "4",    "NUM 1", "NUM 2", "NUM 3", "NUM 4"};
+const char* const kScaleHotkeyNames[11] = {"NONE", "TAB", "NUM .", "1", "2", "3",
+                                           "4", "NUM 1", "NUM 2", "NUM 3", "NUM 4"};
 
 namespace {
 constexpr const char* kEmpty = "";
@@ -44,14 +44,30 @@ const ParamDescriptor kCorrectorParams[kNumCorrectorParams] = {
     {0.0f, 0.0f, 11.0f, "Key", kEmpty, kEnumerated, kNoteNames},
     {1.0f, 1.0f, 16.0f, "Midi channel", kEmpty, kInteger, nullptr},
     // User scale #1 starts as C major, user scale #2 as C natural minor.
-    noteRow("scale1/C", 1), noteRow("scale1/C#", 0), noteRow("scale1/D", 1),
-    noteRow("scale1/D#", 0), noteRow("scale1/E", 1), noteRow("scale1/F", 1),
-    noteRow("scale1/F#", 0), noteRow("scale1/G", 1), noteRow("scale1/G#", 0),
-    noteRow("scale1/A", 1), noteRow("scale1/A#", 0), noteRow("scale1/B", 1),
-    noteRow("scale2/C", 1), noteRow("scale2/C#", 0), noteRow("scale2/D", 1),
-    noteRow("scale2/D#", 1), noteRow("scale2/E", 0), noteRow("scale2/F", 1),
-    noteRow("scale2/F#", 0), noteRow("scale2/G", 1), noteRow("scale2/G#", 1),
-    noteRow("scale2/A", 0), noteRow("scale2/A#", 1), noteRow("scale2/B", 0),
+    noteRow("scale1/C", 1),
+    noteRow("scale1/C#", 0),
+    noteRow("scale1/D", 1),
+    noteRow("scale1/D#", 0),
+    noteRow("scale1/E", 1),
+    noteRow("scale1/F", 1),
+    noteRow("scale1/F#", 0),
+    noteRow("scale1/G", 1),
+    noteRow("scale1/G#", 0),
+    noteRow("scale1/A", 1),
+    noteRow("scale1/A#", 0),
+    noteRow("scale1/B", 1),
+    noteRow("scale2/C", 1),
+    noteRow("scale2/C#", 0),
+    noteRow("scale2/D", 1),
+    noteRow("scale2/D#", 1),
+    noteRow("scale2/E", 0),
+    noteRow("scale2/F", 1),
+    noteRow("scale2/F#", 0),
+    noteRow("scale2/G", 1),
+    noteRow("scale2/G#", 1),
+    noteRow("scale2/A", 0),
+    noteRow("scale2/A#", 1),
+    noteRow("scale2/B", 0),
     {0.0f, 0.0f, 2.0f, "Inh. hotkey", kEmpty, kEnumerated, kInhibitHotkeyNames},
     {0.0f, 0.0f, 10.0f, "Scale toggle hotkey", kEmpty, kEnumerated, kScaleHotkeyNames},
 };

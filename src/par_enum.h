@@ -32,13 +32,13 @@ constexpr int kNumPitchClasses = 12;
 constexpr int kFullMask = 0xFFF;
 
 // ---- Constant tables --------------------------------------------------------------------------
-extern const char* const kNoteNames[kNumPitchClasses];   // "C" ... "B"
-extern const char* const kScaleNames[kNumScales];        // "MIDI EFFECT" ... "LOCRIAN"
-extern const char* const kScalePatterns[kNumScales];     // note letters relative to C
-extern const char* const kOffOnNames[2];                 // "off", "on"
-extern const char* const kSlotNames[2];                  // "#1", "#2"
-extern const char* const kInhibitHotkeyNames[3];         // "MOUSE", "SHIFT", "CTRL"
-extern const char* const kScaleHotkeyNames[11];          // "NONE" ... "NUM 4"
+extern const char* const kNoteNames[kNumPitchClasses];  // "C" ... "B"
+extern const char* const kScaleNames[kNumScales];       // "MIDI EFFECT" ... "LOCRIAN"
+extern const char* const kScalePatterns[kNumScales];    // note letters relative to C
+extern const char* const kOffOnNames[2];                // "off", "on"
+extern const char* const kSlotNames[2];                 // "#1", "#2"
+extern const char* const kInhibitHotkeyNames[3];        // "MOUSE", "SHIFT", "CTRL"
+extern const char* const kScaleHotkeyNames[11];         // "NONE" ... "NUM 4"
 
 extern const ParamDescriptor kCorrectorParams[kNumCorrectorParams];
 extern const PluginDescriptor kCorrectorDescriptor;
@@ -54,14 +54,16 @@ int patternToMask(const char* pattern, int key);
 // "USER #1" or "USER #2", every other scale its plain name. An index outside 0..15 gives "".
 const char* scaleName(int slot, int index);
 
-int userScaleIndex();           // 2
-bool isMidiScale(int index);    // MIDI EFFECT (0) and MIDI CORRECTION (1)
+int userScaleIndex();         // 2
+bool isMidiScale(int index);  // MIDI EFFECT (0) and MIDI CORRECTION (1)
 bool isMidiCorrection(int index);
-int scaleCount();               // 16
+int scaleCount();  // 16
 
 // What the active scale asks of the engine: a MIDI mode, or a set of allowed pitch classes.
 struct ScaleChoice {
-    enum Mode { kNotes, kMidiEffect, kMidiCorrection };
+    enum Mode { kNotes,
+                kMidiEffect,
+                kMidiCorrection };
     Mode mode;
     int mask;  // allowed pitch classes for kNotes; 0 in the MIDI modes
 };

@@ -16,7 +16,10 @@ void CDeviationMeter::draw(CDrawContext* context) {
     context->setFrameColor(kYellowCColor);
     context->setLineStyle(kLineSolid);
     context->setLineWidth(1);
-    struct Column { int dx; int fromTop; };
+    struct Column {
+        int dx;
+        int fromTop;
+    };
     const Column columns[] = {{0, 1}, {1, 2}, {-1, 2}, {2, 4}, {-2, 4}};
     for (const Column& c : columns) {
         context->moveTo(CPoint(x + c.dx, size.top + c.fromTop));

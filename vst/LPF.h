@@ -20,9 +20,15 @@ public:
     // Designs the coefficients for sample rate R (Hz); the state is kept.
     void setSampleRate(float sampleRate);
     // Clears the state.
-    void reset() { y1 = 0.0f; y2 = 0.0f; }
+    void reset() {
+        y1 = 0.0f;
+        y2 = 0.0f;
+    }
     // setSampleRate, then reset.
-    void init(float sampleRate) { setSampleRate(sampleRate); reset(); }
+    void init(float sampleRate) {
+        setSampleRate(sampleRate);
+        reset();
+    }
 
     // One sample through the filter. Real-time safe, no branches.
     float tick(float x) {

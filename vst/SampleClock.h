@@ -7,8 +7,8 @@
 
 namespace SampleClock {
 
-constexpr int kModulus = 262144;   // 2^18: the clock wraps here
-constexpr int kHalf = 131072;      // 2^17: the "at or after" window
+constexpr int kModulus = 262144;  // 2^18: the clock wraps here
+constexpr int kHalf = 131072;     // 2^17: the "at or after" window
 constexpr unsigned kMask = 262143u;
 
 // Reduces any whole number (negative ones included) into [0, 262144).

@@ -28,7 +28,7 @@ public:
         return reinterpret_cast<const vst2::VstMidiEvent*>(current());
     }
 
-    int32_t size() const { return count; }     // entries of the list, 0 without one
+    int32_t size() const { return count; }      // entries of the list, 0 without one
     int32_t position() const { return index; }  // -1 before the first, size() past the last
 
 private:

@@ -38,13 +38,13 @@ constexpr int kDisplayTextSize = vst2::kScratchTextSize;
 // One parameter: constant data, never written at run time. The four operations are pure
 // functions of the row and their argument: any thread, real-time safe.
 struct ParamDescriptor {
-    float defaultValue;             // plain units (kGainDb: dB)
-    float minValue;                 // plain value at normalised 0 (kGainDb: dB at the knee)
-    float maxValue;                 // plain value at normalised 1 (kGainDb: dB)
-    const char* name;               // given to the host
-    const char* label;              // unit shown after the value; may be ""
-    int32_t kind;                   // a ParamKind
-    const char* const* enumNames;   // choice names for kEnumerated (positions min..max), else null
+    float defaultValue;            // plain units (kGainDb: dB)
+    float minValue;                // plain value at normalised 0 (kGainDb: dB at the knee)
+    float maxValue;                // plain value at normalised 1 (kGainDb: dB)
+    const char* name;              // given to the host
+    const char* label;             // unit shown after the value; may be ""
+    int32_t kind;                  // a ParamKind
+    const char* const* enumNames;  // choice names for kEnumerated (positions min..max), else null
 
     // The plain value for a normalised value; always inside the row's range (kGainDb: between 0
     // and the gain of maxValue dB). A non-finite normalised value is taken as 0.
@@ -66,24 +66,24 @@ struct ParamDescriptor {
 
 // ---- 2. Plug-in descriptor ------------------------------------------------------------------
 
-constexpr int32_t kFlagCanMono = 1;           // declare canMono at construction
-constexpr int32_t kFlagCanReplacing = 2;      // declare canProcessReplacing at construction
-constexpr int32_t kFlagIsSynth = 4;           // declare isSynth at construction
-constexpr int32_t kFlagWantsEvents = 8;       // ask the host for MIDI on every resume
-constexpr int32_t kFlagSendsEvents = 16;      // canDo "sendVstEvents", "sendVstMidiEvent"
-constexpr int32_t kFlagReceivesEvents = 32;   // canDo "receiveVstEvents", "receiveVstMidiEvent"
-constexpr int32_t kFlagChannelInsert = 64;    // canDo "plugAsChannelInsert"
-constexpr int32_t kFlagSend = 128;            // canDo "plugAsSend"
+constexpr int32_t kFlagCanMono = 1;          // declare canMono at construction
+constexpr int32_t kFlagCanReplacing = 2;     // declare canProcessReplacing at construction
+constexpr int32_t kFlagIsSynth = 4;          // declare isSynth at construction
+constexpr int32_t kFlagWantsEvents = 8;      // ask the host for MIDI on every resume
+constexpr int32_t kFlagSendsEvents = 16;     // canDo "sendVstEvents", "sendVstMidiEvent"
+constexpr int32_t kFlagReceivesEvents = 32;  // canDo "receiveVstEvents", "receiveVstMidiEvent"
+constexpr int32_t kFlagChannelInsert = 64;   // canDo "plugAsChannelInsert"
+constexpr int32_t kFlagSend = 128;           // canDo "plugAsSend"
 
 // A whole plug-in: constant data, never written at run time.
 struct PluginDescriptor {
     int32_t numPrograms;
-    int32_t numParams;              // rows in params
+    int32_t numParams;  // rows in params
     int32_t numInputs;
     int32_t numOutputs;
-    int32_t uniqueID;               // four-character code, first character most significant
-    int32_t flags;                  // kFlag... bits
-    const char* effectName;         // also the "%s" of the pin labels
+    int32_t uniqueID;        // four-character code, first character most significant
+    int32_t flags;           // kFlag... bits
+    const char* effectName;  // also the "%s" of the pin labels
     const char* vendorName;
     const char* productName;
     int32_t vendorVersion;

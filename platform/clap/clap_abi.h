@@ -42,9 +42,9 @@ constexpr size_t kPathSize = 1024;
 // ---- 2. Events ---------------------------------------------------------------------------------
 
 struct EventHeader {
-    uint32_t size;      // of the whole event record, header included
-    uint32_t time;      // frame within the block
-    uint16_t spaceId;   // kCoreEventSpace for the types below
+    uint32_t size;     // of the whole event record, header included
+    uint32_t time;     // frame within the block
+    uint16_t spaceId;  // kCoreEventSpace for the types below
     uint16_t type;
     uint32_t flags;
 };

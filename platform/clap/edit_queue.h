@@ -14,7 +14,9 @@
 namespace clap {
 
 struct Edit {
-    enum Kind : uint8_t { begin, change, end };
+    enum Kind : uint8_t { begin,
+                          change,
+                          end };
     Kind kind;
     uint32_t paramId;
     double value;  // plain, for Kind::change

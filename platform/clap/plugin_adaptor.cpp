@@ -103,18 +103,18 @@ const Plugin* PluginModule::factoryCreate(const PluginFactory* factory, const Ho
 
 const PluginAudioPorts PluginAdaptor::kAudioPorts{&audioPortCount, &audioPortGet};
 const PluginAudioPortsConfig PluginAdaptor::kAudioPortsConfig{&portsConfigCount, &portsConfigGet,
-                                                               &portsConfigSelect};
+                                                              &portsConfigSelect};
 const PluginNotePorts PluginAdaptor::kNotePorts{&notePortCount, &notePortGet};
-const PluginParams PluginAdaptor::kParams{&paramsCount,       &paramsGetInfo,
-                                          &paramsGetValue,    &paramsValueToText,
+const PluginParams PluginAdaptor::kParams{&paramsCount, &paramsGetInfo,
+                                          &paramsGetValue, &paramsValueToText,
                                           &paramsTextToValue, &paramsFlush};
 const PluginState PluginAdaptor::kState{&stateSave, &stateLoad};
 const PluginLatency PluginAdaptor::kLatency{&latencyGet};
 const PluginGui PluginAdaptor::kGui{&guiIsApiSupported, &guiGetPreferredApi, &guiCreate,
-                                    &guiDestroy,        &guiSetScale,        &guiGetSize,
-                                    &guiCanResize,      &guiGetResizeHints,  &guiAdjustSize,
-                                    &guiSetSize,        &guiSetParent,       &guiSetTransient,
-                                    &guiSuggestTitle,   &guiShow,            &guiHide};
+                                    &guiDestroy, &guiSetScale, &guiGetSize,
+                                    &guiCanResize, &guiGetResizeHints, &guiAdjustSize,
+                                    &guiSetSize, &guiSetParent, &guiSetTransient,
+                                    &guiSuggestTitle, &guiShow, &guiHide};
 const PluginTimerSupport PluginAdaptor::kTimerSupport{&timerOnTimer};
 
 const Plugin* PluginAdaptor::create(const PluginIdentity& identity,
@@ -435,7 +435,8 @@ bool PluginAdaptor::audioPortGet(const Plugin* plugin, uint32_t index, bool isIn
     copyText(info->name, sizeof info->name, isInput ? "Input" : "Output");
     info->flags = kAudioPortIsMain;
     info->channelCount = static_cast<uint32_t>(channels);
-    info->portType = channels == 2 ? kPortStereo : channels == 1 ? kPortMono : nullptr;
+    info->portType = channels == 2 ? kPortStereo : channels == 1 ? kPortMono
+                                                                 : nullptr;
     info->inPlacePair = kInvalidId;
     return true;
 }

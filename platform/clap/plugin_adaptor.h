@@ -115,7 +115,10 @@ public:
     int64_t droppedEdits() const { return droppedEdits_.load(std::memory_order_relaxed); }
 
 private:
-    enum class Stage : int { created, initialised, active, processing };
+    enum class Stage : int { created,
+                             initialised,
+                             active,
+                             processing };
 
     PluginAdaptor(const PluginIdentity& identity, const PluginDescriptor& descriptor,
                   vst2::EntryProc entry, const vst2::ParameterModel& parameters, const Host* host);
@@ -123,17 +126,17 @@ private:
     static PluginAdaptor* self(const Plugin* plugin);
 
     // Plug-in record.
-    static bool pluginInit(const Plugin* plugin);                       // main
-    static void pluginDestroy(const Plugin* plugin);                    // main
+    static bool pluginInit(const Plugin* plugin);     // main
+    static void pluginDestroy(const Plugin* plugin);  // main
     static bool pluginActivate(const Plugin* plugin, double rate, uint32_t minFrames,
-                               uint32_t maxFrames);                     // main
-    static void pluginDeactivate(const Plugin* plugin);                 // main
-    static bool pluginStartProcessing(const Plugin* plugin);            // audio, real-time safe
-    static void pluginStopProcessing(const Plugin* plugin);             // audio, real-time safe
-    static void pluginReset(const Plugin* plugin);                      // audio, real-time safe
+                               uint32_t maxFrames);                                    // main
+    static void pluginDeactivate(const Plugin* plugin);                                // main
+    static bool pluginStartProcessing(const Plugin* plugin);                           // audio, real-time safe
+    static void pluginStopProcessing(const Plugin* plugin);                            // audio, real-time safe
+    static void pluginReset(const Plugin* plugin);                                     // audio, real-time safe
     static ProcessStatus pluginProcess(const Plugin* plugin, const Process* process);  // audio, RT
-    static const void* pluginGetExtension(const Plugin* plugin, const char* id);  // any
-    static void pluginOnMainThread(const Plugin* plugin);               // main
+    static const void* pluginGetExtension(const Plugin* plugin, const char* id);       // any
+    static void pluginOnMainThread(const Plugin* plugin);                              // main
 
     // audio-ports-config (main; select only while inactive).
     static uint32_t portsConfigCount(const Plugin* plugin);
@@ -228,8 +231,8 @@ private:
     format::EditGestures gestures_;  // the editor's gestures (main thread)
     format::BypassLine bypass_;
     format::EventDelay notesOut_;  // the effect's notes on their way to the note output port
-    double rate_ = 44100.0;          // the activated rate
-    Edit heldEdit_{};        // an edit the host's output list refused, sent first next time
+    double rate_ = 44100.0;        // the activated rate
+    Edit heldEdit_{};              // an edit the host's output list refused, sent first next time
     bool holdingEdit_ = false;
     std::atomic<int64_t> droppedEdits_{0};
 

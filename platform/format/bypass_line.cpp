@@ -22,7 +22,8 @@ bool BypassLine::setup(int32_t inputs, int32_t outputs, int32_t delay, int32_t m
     delay_ = delay;
     size_ = size;
     const double fade = std::floor(sampleRate * kBypassFadeSeconds + 0.5);
-    fade_ = fade < 1.0 ? 1 : fade > 1.0e6 ? 1000000 : static_cast<int32_t>(fade);
+    fade_ = fade < 1.0 ? 1 : fade > 1.0e6 ? 1000000
+                                          : static_cast<int32_t>(fade);
     reset();
     return true;
 }

@@ -5,7 +5,8 @@ namespace format {
 bool acceptPlain(const vst2::ParameterInfo& info, double value, float& out) {
     if (!std::isfinite(value)) return false;
     const double lo = info.minimum, hi = info.maximum;
-    float v = static_cast<float>(value < lo ? lo : value > hi ? hi : value);
+    float v = static_cast<float>(value < lo ? lo : value > hi ? hi
+                                                              : value);
     if (info.steps > 0 || info.toggle) v = std::floor(v - info.minimum + 0.5f) + info.minimum;
     out = v > info.maximum ? info.maximum : v;
     return true;

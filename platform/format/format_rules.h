@@ -22,7 +22,8 @@ namespace format {
 // untouched) for one that is not finite, which the caller ignores.
 inline bool acceptNormalized(double value, float& out) {
     if (!std::isfinite(value)) return false;
-    out = static_cast<float>(value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value);
+    out = static_cast<float>(value < 0.0 ? 0.0 : value > 1.0 ? 1.0
+                                                             : value);
     return true;
 }
 

@@ -18,11 +18,11 @@ struct Version {
 };
 
 struct PluginIdentity {
-    const char* name;         // as hosts list it
+    const char* name;  // as hosts list it
     const char* vendor;
     const char* description;  // one line
     Version version;
-    const char* url;          // the product's home page
+    const char* url;  // the product's home page
     const char* manualUrl;
     const char* supportUrl;
     const char* email;        // the vendor's contact address (no "mailto:")
@@ -33,8 +33,8 @@ struct PluginIdentity {
     uint32_t vst2UniqueId;  // the VST 2 binary's, from which VST 3 derives its class ID
     const char* lv2Uri;
     const char* lv2UiUri;
-    const char* clapId;     // reverse-domain
-    uint32_t stateMagic;    // the first four bytes of a saved state record (state_codec.h)
+    const char* clapId;   // reverse-domain
+    uint32_t stateMagic;  // the first four bytes of a saved state record (state_codec.h)
 
     // The plug-in's processing delay in frames at `sampleRate` (what the formats that can tell
     // a host report; 0 when the plug-in has none). Any thread, a pure function.

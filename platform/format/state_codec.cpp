@@ -120,7 +120,7 @@ StateError decodeState(uint32_t magic, const uint8_t* data, size_t size, int32_t
     if (layout.extra > kCoreBypass) {
         float v;
         read.bypass = acceptNormalized(getFloat(p + 4 * kCoreBypass), v) ? (v >= 0.5f ? 1.0f : 0.0f)
-                                                                        : ignored;
+                                                                         : ignored;
     }
     core = read;
     return StateError::kOk;

@@ -32,7 +32,8 @@ constexpr uint32_t kStateVersion = 2;
 constexpr uint32_t kLegacyVst3Magic = 0x334D5250u;  // "PRM3" in the record's byte order
 
 // The core's values in a record, by position after the parameters.
-enum CoreValue : int32_t { kCoreBypass = 0, kCoreValueCount = 1 };
+enum CoreValue : int32_t { kCoreBypass = 0,
+                           kCoreValueCount = 1 };
 // The most core values a later release may have written that this one still reads past.
 constexpr uint32_t kMaxCoreValues = 64;
 // The largest parameter count a record may hold.
@@ -60,7 +61,13 @@ size_t recordSize(const uint8_t* header, int32_t count, uint32_t magic);
 void encodeState(uint32_t magic, const float* values, int32_t count, const CoreState& core,
                  uint8_t* out);
 
-enum class StateError { kOk, kShort, kMagic, kLaterVersion, kBadVersion, kCount, kLength,
+enum class StateError { kOk,
+                        kShort,
+                        kMagic,
+                        kLaterVersion,
+                        kBadVersion,
+                        kCount,
+                        kLength,
                         kChecksum };
 
 // Checks the record in `data` (`size` bytes; bytes after the record are ignored) for `count`

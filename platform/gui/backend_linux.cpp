@@ -12,8 +12,7 @@ std::unique_ptr<WindowBackend> createWindowBackend(CFrame& frame, void* parentWi
                                                    int height) {
 #ifdef CANTORIX_GUI_X11
     if (parentWindow != nullptr) {
-        auto backend = createX11Backend(frame, static_cast<unsigned long>(
-                                                   reinterpret_cast<uintptr_t>(parentWindow)),
+        auto backend = createX11Backend(frame, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parentWindow)),
                                         width, height);
         if (backend) return backend;
     }

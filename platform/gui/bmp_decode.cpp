@@ -78,19 +78,19 @@ bool decode(const uint8_t* data, size_t size, size_t info, size_t pixelOffset, D
         for (int64_t x = 0; x < width; ++x) {
             uint32_t index = 0;
             switch (bits) {
-            case 24: {
-                const uint8_t* p = row + x * 3;
-                dst[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-                continue;
-            }
-            case 32: {
-                const uint8_t* p = row + x * 4;
-                dst[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-                continue;
-            }
-            case 8: index = row[x]; break;
-            case 4: index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F; break;
-            default: index = (row[x / 8] >> (7 - (x & 7))) & 1; break;
+                case 24: {
+                    const uint8_t* p = row + x * 3;
+                    dst[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+                    continue;
+                }
+                case 32: {
+                    const uint8_t* p = row + x * 4;
+                    dst[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+                    continue;
+                }
+                case 8: index = row[x]; break;
+                case 4: index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F; break;
+                default: index = (row[x / 8] >> (7 - (x & 7))) & 1; break;
             }
             if (index >= colours) {
                 dst[x] = 0;  // an index past the palette shows black

@@ -124,19 +124,43 @@ public:
 
     void draw(CDrawContext* context) override;
 
-    void setStringConvert(StringConvert converter) { stringConvert = converter; setDirty(); }
-    void setFont(CFont newFont) { font = newFont; setDirty(); }
+    void setStringConvert(StringConvert converter) {
+        stringConvert = converter;
+        setDirty();
+    }
+    void setFont(CFont newFont) {
+        font = newFont;
+        setDirty();
+    }
     CFont getFont() const { return font; }
-    void setFontColor(const CColor& color) { fontColor = color; setDirty(); }
+    void setFontColor(const CColor& color) {
+        fontColor = color;
+        setDirty();
+    }
     CColor getFontColor() const { return fontColor; }
-    void setBackColor(const CColor& color) { backColor = color; setDirty(); }
+    void setBackColor(const CColor& color) {
+        backColor = color;
+        setDirty();
+    }
     CColor getBackColor() const { return backColor; }
-    void setFrameColor(const CColor& color) { frameColor = color; setDirty(); }
+    void setFrameColor(const CColor& color) {
+        frameColor = color;
+        setDirty();
+    }
     CColor getFrameColor() const { return frameColor; }
-    void setShadowColor(const CColor& color) { shadowColor = color; setDirty(); }
-    void setHoriAlign(CHoriTxtAlign align) { horiAlign = align; setDirty(); }
+    void setShadowColor(const CColor& color) {
+        shadowColor = color;
+        setDirty();
+    }
+    void setHoriAlign(CHoriTxtAlign align) {
+        horiAlign = align;
+        setDirty();
+    }
     CHoriTxtAlign getHoriAlign() const { return horiAlign; }
-    void setStyle(int32_t newStyle) { style = newStyle; setDirty(); }
+    void setStyle(int32_t newStyle) {
+        style = newStyle;
+        setDirty();
+    }
     int32_t getStyle() const { return style; }
 
 protected:
@@ -167,7 +191,10 @@ public:
     // Copies the text (as typed) into text, which needs kMaxTextSize bytes.
     void getText(char* text) const;
     const char* getText() const { return this->text; }
-    void setTextEditConvert(TextEditConvert converter) { editConvert = converter; setDirty(); }
+    void setTextEditConvert(TextEditConvert converter) {
+        editConvert = converter;
+        setDirty();
+    }
 
     bool isEditing() const { return editing; }
     // Whether the whole text being typed is selected.

@@ -30,13 +30,26 @@ public:
     virtual void update() {}
     virtual void postUpdate() { updateFlag.store(true, std::memory_order_release); }
     bool isUpdatePending() const { return updateFlag.load(std::memory_order_acquire); }
-    int32_t onKeyDown(vst2::VstKeyCode& key) override { (void)key; return -1; }
-    int32_t onKeyUp(vst2::VstKeyCode& key) override { (void)key; return -1; }
+    int32_t onKeyDown(vst2::VstKeyCode& key) override {
+        (void)key;
+        return -1;
+    }
+    int32_t onKeyUp(vst2::VstKeyCode& key) override {
+        (void)key;
+        return -1;
+    }
     void setKnobMode(int32_t mode) override { knobMode = mode; }
     int32_t getKnobMode() const { return knobMode; }
-    virtual bool onWheel(float distance) { (void)distance; return false; }
+    virtual bool onWheel(float distance) {
+        (void)distance;
+        return false;
+    }
     // A parameter changed (any thread): by default, redraw at the next idle.
-    virtual void setParameter(int32_t index, float value) { (void)index; (void)value; postUpdate(); }
+    virtual void setParameter(int32_t index, float value) {
+        (void)index;
+        (void)value;
+        postUpdate();
+    }
     // Redraws the whole frame now.
     virtual void draw(vst2::ERect* rect);
 

@@ -25,7 +25,8 @@ class CView;
 class WindowBackend;
 
 // Modifier keys whose state the platform answers independent of the keyboard focus.
-enum class ModifierKey { kShift, kControl };
+enum class ModifierKey { kShift,
+                         kControl };
 
 class CFrame {
 public:

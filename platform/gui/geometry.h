@@ -86,7 +86,9 @@ constexpr CColor kYellowCColor(255, 255, 0);
 using CFont = int;
 constexpr CFont kNormalFontVerySmall = 6;
 
-enum CHoriTxtAlign { kLeftText = 0, kCenterText = 1, kRightText = 2 };
+enum CHoriTxtAlign { kLeftText = 0,
+                     kCenterText = 1,
+                     kRightText = 2 };
 
 enum CLineStyle { kLineSolid = 0 };
 
@@ -101,4 +103,6 @@ enum CButtonState : int {
 };
 
 // Knob modes a host may set (the VST knob-mode values).
-enum CKnobMode : int32_t { kCircularMode = 0, kRelativeCircularMode = 1, kLinearMode = 2 };
+enum CKnobMode : int32_t { kCircularMode = 0,
+                           kRelativeCircularMode = 1,
+                           kLinearMode = 2 };

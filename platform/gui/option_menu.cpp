@@ -286,19 +286,19 @@ void CPopupList::wheel(float distance) {
 int32_t CPopupList::keyDown(const vst2::VstKeyCode& key) {
     const int32_t n = menu.getNbEntries();
     switch (key.virt) {
-    case vst2::kVKeyUp: highlight(highlighted > 0 ? highlighted - 1 : 0); return 1;
-    case vst2::kVKeyDown: highlight(highlighted < n - 1 ? highlighted + 1 : n - 1); return 1;
-    case vst2::kVKeyHome: highlight(0); return 1;
-    case vst2::kVKeyEnd: highlight(n - 1); return 1;
-    case vst2::kVKeyReturn:
-    case vst2::kVKeyEnter: {
-        const int32_t index = highlighted;
-        COptionMenu& chosenMenu = menu;
-        frame.closePopup();  // deletes this list
-        if (index >= 0) chosenMenu.choose(index);
-        return 1;
-    }
-    case vst2::kVKeyEscape: frame.closePopup(); return 1;
-    default: return 1;  // the open list keeps every key
+        case vst2::kVKeyUp: highlight(highlighted > 0 ? highlighted - 1 : 0); return 1;
+        case vst2::kVKeyDown: highlight(highlighted < n - 1 ? highlighted + 1 : n - 1); return 1;
+        case vst2::kVKeyHome: highlight(0); return 1;
+        case vst2::kVKeyEnd: highlight(n - 1); return 1;
+        case vst2::kVKeyReturn:
+        case vst2::kVKeyEnter: {
+            const int32_t index = highlighted;
+            COptionMenu& chosenMenu = menu;
+            frame.closePopup();  // deletes this list
+            if (index >= 0) chosenMenu.choose(index);
+            return 1;
+        }
+        case vst2::kVKeyEscape: frame.closePopup(); return 1;
+        default: return 1;  // the open list keeps every key
     }
 }

@@ -172,48 +172,56 @@ int32_t CTextEdit::onKeyDown(const vst2::VstKeyCode& key) {
     int length = int(std::strlen(editText));
     int character = key.character;
     switch (key.virt) {
-    case vst2::kVKeyReturn:
-    case vst2::kVKeyEnter: endEditing(true); return 1;
-    case vst2::kVKeyEscape: endEditing(false); return 1;
-    case vst2::kVKeyBack:
-        if (selected) {
-            eraseSelection();
-        } else if (caret > 0) {
-            std::memmove(editText + caret - 1, editText + caret, size_t(length - caret + 1));
-            --caret;
-        }
-        setDirty(true);
-        return 1;
-    case vst2::kVKeyDelete:
-        if (selected)
-            eraseSelection();
-        else if (caret < length)
-            std::memmove(editText + caret, editText + caret + 1, size_t(length - caret));
-        setDirty(true);
-        return 1;
-    case vst2::kVKeyLeft:
-        if (selected) caret = 0;
-        else if (caret > 0) --caret;
-        selected = false;
-        setDirty(true);
-        return 1;
-    case vst2::kVKeyRight:
-        if (selected) caret = length;
-        else if (caret < length) ++caret;
-        selected = false;
-        setDirty(true);
-        return 1;
-    case vst2::kVKeyHome: caret = 0; selected = false; setDirty(true); return 1;
-    case vst2::kVKeyEnd: caret = length; selected = false; setDirty(true); return 1;
-    case vst2::kVKeySpace: character = ' '; break;
-    case vst2::kVKeyDecimal: character = '.'; break;
-    case 0: break;
-    default:
-        if (key.virt >= vst2::kVKeyNumpad0 && key.virt <= vst2::kVKeyNumpad0 + 9) {
-            character = '0' + (key.virt - vst2::kVKeyNumpad0);
-            break;
-        }
-        return -1;
+        case vst2::kVKeyReturn:
+        case vst2::kVKeyEnter: endEditing(true); return 1;
+        case vst2::kVKeyEscape: endEditing(false); return 1;
+        case vst2::kVKeyBack:
+            if (selected) {
+                eraseSelection();
+            } else if (caret > 0) {
+                std::memmove(editText + caret - 1, editText + caret, size_t(length - caret + 1));
+                --caret;
+            }
+            setDirty(true);
+            return 1;
+        case vst2::kVKeyDelete:
+            if (selected)
+                eraseSelection();
+            else if (caret < length)
+                std::memmove(editText + caret, editText + caret + 1, size_t(length - caret));
+            setDirty(true);
+            return 1;
+        case vst2::kVKeyLeft:
+            if (selected) caret = 0;
+            else if (caret > 0) --caret;
+            selected = false;
+            setDirty(true);
+            return 1;
+        case vst2::kVKeyRight:
+            if (selected) caret = length;
+            else if (caret < length) ++caret;
+            selected = false;
+            setDirty(true);
+            return 1;
+        case vst2::kVKeyHome:
+            caret = 0;
+            selected = false;
+            setDirty(true);
+            return 1;
+        case vst2::kVKeyEnd:
+            caret = length;
+            selected = false;
+            setDirty(true);
+            return 1;
+        case vst2::kVKeySpace: character = ' '; break;
+        case vst2::kVKeyDecimal: character = '.'; break;
+        case 0: break;
+        default:
+            if (key.virt >= vst2::kVKeyNumpad0 && key.virt <= vst2::kVKeyNumpad0 + 9) {
+                character = '0' + (key.virt - vst2::kVKeyNumpad0);
+                break;
+            }
+            return -1;
     }
     if (character < 32 || character > 126) return -1;
     if (selected) {

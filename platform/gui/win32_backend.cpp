@@ -58,25 +58,25 @@ unsigned char currentModifiers() {
 // Special keys by Windows virtual-key code; 0 for keys that arrive as characters.
 unsigned char virtualKeyOf(WPARAM vk) {
     switch (vk) {
-    case VK_BACK: return vst2::kVKeyBack;
-    case VK_TAB: return vst2::kVKeyTab;
-    case VK_RETURN: return vst2::kVKeyReturn;
-    case VK_ESCAPE: return vst2::kVKeyEscape;
-    case VK_END: return vst2::kVKeyEnd;
-    case VK_HOME: return vst2::kVKeyHome;
-    case VK_LEFT: return vst2::kVKeyLeft;
-    case VK_UP: return vst2::kVKeyUp;
-    case VK_RIGHT: return vst2::kVKeyRight;
-    case VK_DOWN: return vst2::kVKeyDown;
-    case VK_DELETE: return vst2::kVKeyDelete;
-    case VK_DECIMAL: return vst2::kVKeyDecimal;
-    case VK_SHIFT: return vst2::kVKeyShift;
-    case VK_CONTROL: return vst2::kVKeyControl;
-    case VK_MENU: return vst2::kVKeyAlt;
-    default:
-        if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
-            return static_cast<unsigned char>(vst2::kVKeyNumpad0 + (vk - VK_NUMPAD0));
-        return 0;
+        case VK_BACK: return vst2::kVKeyBack;
+        case VK_TAB: return vst2::kVKeyTab;
+        case VK_RETURN: return vst2::kVKeyReturn;
+        case VK_ESCAPE: return vst2::kVKeyEscape;
+        case VK_END: return vst2::kVKeyEnd;
+        case VK_HOME: return vst2::kVKeyHome;
+        case VK_LEFT: return vst2::kVKeyLeft;
+        case VK_UP: return vst2::kVKeyUp;
+        case VK_RIGHT: return vst2::kVKeyRight;
+        case VK_DOWN: return vst2::kVKeyDown;
+        case VK_DELETE: return vst2::kVKeyDelete;
+        case VK_DECIMAL: return vst2::kVKeyDecimal;
+        case VK_SHIFT: return vst2::kVKeyShift;
+        case VK_CONTROL: return vst2::kVKeyControl;
+        case VK_MENU: return vst2::kVKeyAlt;
+        default:
+            if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+                return static_cast<unsigned char>(vst2::kVKeyNumpad0 + (vk - VK_NUMPAD0));
+            return 0;
     }
 }
 
@@ -160,74 +160,74 @@ private:
     LRESULT handle(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         const CPoint where(short(LOWORD(l)), short(HIWORD(l)));
         switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            frame.updateDirty();
-            frame.present();
-            blit(dc, frame.getPixels(),
-                 CRect(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: return 1;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            SetFocus(hwnd);
-            SetCapture(hwnd);
-            frame.mouseDown(where, buttonsFromWParam(w) | kLButton);
-            return 0;
-        case WM_RBUTTONDOWN: frame.mouseDown(where, buttonsFromWParam(w) | kRButton); return 0;
-        case WM_MBUTTONDOWN: frame.mouseDown(where, buttonsFromWParam(w) | kMButton); return 0;
-        case WM_MOUSEMOVE: frame.mouseMoved(where, buttonsFromWParam(w)); return 0;
-        case WM_LBUTTONUP:
-            ReleaseCapture();
-            frame.mouseUp(where, buttonsFromWParam(w) | kLButton);
-            return 0;
-        case WM_RBUTTONUP: frame.mouseUp(where, buttonsFromWParam(w) | kRButton); return 0;
-        case WM_MBUTTONUP: frame.mouseUp(where, buttonsFromWParam(w) | kMButton); return 0;
-        case WM_MOUSEWHEEL: {
-            POINT p = {short(LOWORD(l)), short(HIWORD(l))};  // screen coordinates
-            ScreenToClient(hwnd, &p);
-            const float notches = float(short(HIWORD(w))) / float(WHEEL_DELTA);
-            frame.wheel(CPoint(p.x, p.y), notches, buttonsFromWParam(LOWORD(w)));
-            return 0;
-        }
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: {
-            vst2::VstKeyCode code{};
-            code.virt = virtualKeyOf(w);
-            code.modifier = currentModifiers();
-            // The keypad's digits and decimal point are delivered as virtual keys alone: the
-            // character the system derives from them next is not a second key.
-            skipNextChar = (w >= VK_NUMPAD0 && w <= VK_NUMPAD9) || w == VK_DECIMAL;
-            if (code.virt == 0) break;  // a character follows as WM_CHAR
-            if (frame.keyDown(code) != -1) return 0;
-            break;
-        }
-        case WM_KEYUP:
-        case WM_SYSKEYUP: {
-            vst2::VstKeyCode code{};
-            code.virt = virtualKeyOf(w);
-            code.modifier = currentModifiers();
-            if (code.virt != 0 && frame.keyUp(code) != -1) return 0;
-            break;
-        }
-        case WM_CHAR: {
-            if (skipNextChar) {
-                skipNextChar = false;
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(hwnd, &ps);
+                frame.updateDirty();
+                frame.present();
+                blit(dc, frame.getPixels(),
+                     CRect(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
+                EndPaint(hwnd, &ps);
                 return 0;
             }
-            if (w < 32 || w > 126) return 0;  // control characters came as virtual keys
-            vst2::VstKeyCode code{};
-            code.character = int32_t(w);
-            code.virt = w == ' ' ? vst2::kVKeySpace : 0;
-            code.modifier = currentModifiers();
-            frame.keyDown(code);
-            return 0;
-        }
-        case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
-        default: break;
+            case WM_ERASEBKGND: return 1;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                SetFocus(hwnd);
+                SetCapture(hwnd);
+                frame.mouseDown(where, buttonsFromWParam(w) | kLButton);
+                return 0;
+            case WM_RBUTTONDOWN: frame.mouseDown(where, buttonsFromWParam(w) | kRButton); return 0;
+            case WM_MBUTTONDOWN: frame.mouseDown(where, buttonsFromWParam(w) | kMButton); return 0;
+            case WM_MOUSEMOVE: frame.mouseMoved(where, buttonsFromWParam(w)); return 0;
+            case WM_LBUTTONUP:
+                ReleaseCapture();
+                frame.mouseUp(where, buttonsFromWParam(w) | kLButton);
+                return 0;
+            case WM_RBUTTONUP: frame.mouseUp(where, buttonsFromWParam(w) | kRButton); return 0;
+            case WM_MBUTTONUP: frame.mouseUp(where, buttonsFromWParam(w) | kMButton); return 0;
+            case WM_MOUSEWHEEL: {
+                POINT p = {short(LOWORD(l)), short(HIWORD(l))};  // screen coordinates
+                ScreenToClient(hwnd, &p);
+                const float notches = float(short(HIWORD(w))) / float(WHEEL_DELTA);
+                frame.wheel(CPoint(p.x, p.y), notches, buttonsFromWParam(LOWORD(w)));
+                return 0;
+            }
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN: {
+                vst2::VstKeyCode code{};
+                code.virt = virtualKeyOf(w);
+                code.modifier = currentModifiers();
+                // The keypad's digits and decimal point are delivered as virtual keys alone: the
+                // character the system derives from them next is not a second key.
+                skipNextChar = (w >= VK_NUMPAD0 && w <= VK_NUMPAD9) || w == VK_DECIMAL;
+                if (code.virt == 0) break;  // a character follows as WM_CHAR
+                if (frame.keyDown(code) != -1) return 0;
+                break;
+            }
+            case WM_KEYUP:
+            case WM_SYSKEYUP: {
+                vst2::VstKeyCode code{};
+                code.virt = virtualKeyOf(w);
+                code.modifier = currentModifiers();
+                if (code.virt != 0 && frame.keyUp(code) != -1) return 0;
+                break;
+            }
+            case WM_CHAR: {
+                if (skipNextChar) {
+                    skipNextChar = false;
+                    return 0;
+                }
+                if (w < 32 || w > 126) return 0;  // control characters came as virtual keys
+                vst2::VstKeyCode code{};
+                code.character = int32_t(w);
+                code.virt = w == ' ' ? vst2::kVKeySpace : 0;
+                code.modifier = currentModifiers();
+                frame.keyDown(code);
+                return 0;
+            }
+            case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
+            default: break;
         }
         return DefWindowProcA(hwnd, message, w, l);
     }

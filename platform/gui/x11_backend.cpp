@@ -18,7 +18,10 @@ namespace {
 int shiftOf(unsigned long mask) {
     int s = 0;
     if (mask == 0) return 0;
-    while (!(mask & 1)) { mask >>= 1; ++s; }
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
     return s;
 }
 
@@ -49,31 +52,45 @@ vst2::VstKeyCode keyCodeFrom(XKeyEvent& event) {
     const int n = XLookupString(&event, text, sizeof text - 1, &sym, nullptr);
     code.modifier = modifiersFromState(event.state);
     switch (sym) {
-    case XK_BackSpace: code.virt = vst2::kVKeyBack; break;
-    case XK_Tab: case XK_ISO_Left_Tab: code.virt = vst2::kVKeyTab; break;
-    case XK_Return: code.virt = vst2::kVKeyReturn; break;
-    case XK_KP_Enter: code.virt = vst2::kVKeyEnter; break;
-    case XK_Escape: code.virt = vst2::kVKeyEscape; break;
-    case XK_space: code.virt = vst2::kVKeySpace; code.character = ' '; break;
-    case XK_End: case XK_KP_End: code.virt = vst2::kVKeyEnd; break;
-    case XK_Home: case XK_KP_Home: code.virt = vst2::kVKeyHome; break;
-    case XK_Left: case XK_KP_Left: code.virt = vst2::kVKeyLeft; break;
-    case XK_Up: case XK_KP_Up: code.virt = vst2::kVKeyUp; break;
-    case XK_Right: case XK_KP_Right: code.virt = vst2::kVKeyRight; break;
-    case XK_Down: case XK_KP_Down: code.virt = vst2::kVKeyDown; break;
-    case XK_Delete: case XK_KP_Delete: code.virt = vst2::kVKeyDelete; break;
-    case XK_KP_Decimal: code.virt = vst2::kVKeyDecimal; break;
-    case XK_Shift_L: case XK_Shift_R: code.virt = vst2::kVKeyShift; break;
-    case XK_Control_L: case XK_Control_R: code.virt = vst2::kVKeyControl; break;
-    case XK_Alt_L: case XK_Alt_R: code.virt = vst2::kVKeyAlt; break;
-    default:
-        if (sym >= XK_KP_0 && sym <= XK_KP_9) {
-            code.virt = static_cast<unsigned char>(vst2::kVKeyNumpad0 + (sym - XK_KP_0));
-        } else if (n == 1 && static_cast<unsigned char>(text[0]) >= 32 &&
-                   static_cast<unsigned char>(text[0]) < 127) {
-            code.character = static_cast<unsigned char>(text[0]);
-        }
-        break;
+        case XK_BackSpace: code.virt = vst2::kVKeyBack; break;
+        case XK_Tab:
+        case XK_ISO_Left_Tab: code.virt = vst2::kVKeyTab; break;
+        case XK_Return: code.virt = vst2::kVKeyReturn; break;
+        case XK_KP_Enter: code.virt = vst2::kVKeyEnter; break;
+        case XK_Escape: code.virt = vst2::kVKeyEscape; break;
+        case XK_space:
+            code.virt = vst2::kVKeySpace;
+            code.character = ' ';
+            break;
+        case XK_End:
+        case XK_KP_End: code.virt = vst2::kVKeyEnd; break;
+        case XK_Home:
+        case XK_KP_Home: code.virt = vst2::kVKeyHome; break;
+        case XK_Left:
+        case XK_KP_Left: code.virt = vst2::kVKeyLeft; break;
+        case XK_Up:
+        case XK_KP_Up: code.virt = vst2::kVKeyUp; break;
+        case XK_Right:
+        case XK_KP_Right: code.virt = vst2::kVKeyRight; break;
+        case XK_Down:
+        case XK_KP_Down: code.virt = vst2::kVKeyDown; break;
+        case XK_Delete:
+        case XK_KP_Delete: code.virt = vst2::kVKeyDelete; break;
+        case XK_KP_Decimal: code.virt = vst2::kVKeyDecimal; break;
+        case XK_Shift_L:
+        case XK_Shift_R: code.virt = vst2::kVKeyShift; break;
+        case XK_Control_L:
+        case XK_Control_R: code.virt = vst2::kVKeyControl; break;
+        case XK_Alt_L:
+        case XK_Alt_R: code.virt = vst2::kVKeyAlt; break;
+        default:
+            if (sym >= XK_KP_0 && sym <= XK_KP_9) {
+                code.virt = static_cast<unsigned char>(vst2::kVKeyNumpad0 + (sym - XK_KP_0));
+            } else if (n == 1 && static_cast<unsigned char>(text[0]) >= 32 &&
+                       static_cast<unsigned char>(text[0]) < 127) {
+                code.character = static_cast<unsigned char>(text[0]);
+            }
+            break;
     }
     return code;
 }
@@ -137,51 +154,51 @@ public:
             XEvent event;
             XNextEvent(display, &event);
             switch (event.type) {
-            case DestroyNotify:
-                if (event.xdestroywindow.window == window) gone = true;
-                break;
-            case Expose:
-                if (event.xexpose.count == 0) frame.repaint(frame.getViewSize());
-                break;
-            case ButtonPress: {
-                const CPoint where(event.xbutton.x, event.xbutton.y);
-                const int mods = buttonsFromState(event.xbutton.state) & (kShift | kControl | kAlt);
-                switch (event.xbutton.button) {
-                case Button1: frame.mouseDown(where, mods | kLButton); break;
-                case Button2: frame.mouseDown(where, mods | kMButton); break;
-                case Button3: frame.mouseDown(where, mods | kRButton); break;
-                case Button4: frame.wheel(where, 1.0f, mods); break;
-                case Button5: frame.wheel(where, -1.0f, mods); break;
-                default: break;
+                case DestroyNotify:
+                    if (event.xdestroywindow.window == window) gone = true;
+                    break;
+                case Expose:
+                    if (event.xexpose.count == 0) frame.repaint(frame.getViewSize());
+                    break;
+                case ButtonPress: {
+                    const CPoint where(event.xbutton.x, event.xbutton.y);
+                    const int mods = buttonsFromState(event.xbutton.state) & (kShift | kControl | kAlt);
+                    switch (event.xbutton.button) {
+                        case Button1: frame.mouseDown(where, mods | kLButton); break;
+                        case Button2: frame.mouseDown(where, mods | kMButton); break;
+                        case Button3: frame.mouseDown(where, mods | kRButton); break;
+                        case Button4: frame.wheel(where, 1.0f, mods); break;
+                        case Button5: frame.wheel(where, -1.0f, mods); break;
+                        default: break;
+                    }
+                    // Keys are wanted while a text field is being edited or a list is open.
+                    if (frame.getFocusView() != nullptr || frame.getPopup() != nullptr) takeFocus();
+                    break;
                 }
-                // Keys are wanted while a text field is being edited or a list is open.
-                if (frame.getFocusView() != nullptr || frame.getPopup() != nullptr) takeFocus();
-                break;
-            }
-            case ButtonRelease: {
-                if (event.xbutton.button > Button3) break;
-                const int mods = buttonsFromState(event.xbutton.state) & (kShift | kControl | kAlt);
-                const int button = event.xbutton.button == Button1   ? kLButton
-                                   : event.xbutton.button == Button2 ? kMButton
-                                                                     : kRButton;
-                frame.mouseUp(CPoint(event.xbutton.x, event.xbutton.y), mods | button);
-                break;
-            }
-            case MotionNotify:
-                frame.mouseMoved(CPoint(event.xmotion.x, event.xmotion.y),
-                                 buttonsFromState(event.xmotion.state));
-                break;
-            case KeyPress: {
-                const vst2::VstKeyCode code = keyCodeFrom(event.xkey);
-                if (code.virt != 0 || code.character != 0) frame.keyDown(code);
-                break;
-            }
-            case KeyRelease: {
-                const vst2::VstKeyCode code = keyCodeFrom(event.xkey);
-                if (code.virt != 0 || code.character != 0) frame.keyUp(code);
-                break;
-            }
-            default: break;
+                case ButtonRelease: {
+                    if (event.xbutton.button > Button3) break;
+                    const int mods = buttonsFromState(event.xbutton.state) & (kShift | kControl | kAlt);
+                    const int button = event.xbutton.button == Button1   ? kLButton
+                                       : event.xbutton.button == Button2 ? kMButton
+                                                                         : kRButton;
+                    frame.mouseUp(CPoint(event.xbutton.x, event.xbutton.y), mods | button);
+                    break;
+                }
+                case MotionNotify:
+                    frame.mouseMoved(CPoint(event.xmotion.x, event.xmotion.y),
+                                     buttonsFromState(event.xmotion.state));
+                    break;
+                case KeyPress: {
+                    const vst2::VstKeyCode code = keyCodeFrom(event.xkey);
+                    if (code.virt != 0 || code.character != 0) frame.keyDown(code);
+                    break;
+                }
+                case KeyRelease: {
+                    const vst2::VstKeyCode code = keyCodeFrom(event.xkey);
+                    if (code.virt != 0 || code.character != 0) frame.keyUp(code);
+                    break;
+                }
+                default: break;
             }
         }
     }

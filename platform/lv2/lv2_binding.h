@@ -41,8 +41,8 @@ struct PortName {
 // sessions: once released, none of them may change. All texts are constant and outlive every instance.
 struct Identity {
     const format::PluginIdentity* plugin;  // names, version, URIs, licence, the reported delay
-    const char* pluginClass;   // an lv2: class local name beside lv2:Plugin, e.g. "PitchPlugin"
-    const char* dspBinary;     // file names inside the bundle
+    const char* pluginClass;               // an lv2: class local name beside lv2:Plugin, e.g. "PitchPlugin"
+    const char* dspBinary;                 // file names inside the bundle
     const char* uiBinary;
     const char* descriptionFile;  // the .ttl that the manifest points to
     int32_t numAudioInputs;
@@ -50,7 +50,7 @@ struct Identity {
     const PortName* audioInputs;   // numAudioInputs entries
     const PortName* audioOutputs;  // numAudioOutputs entries
     PortName midiInput;
-    int32_t uiWidth;   // the UI's fixed size in pixels
+    int32_t uiWidth;  // the UI's fixed size in pixels
     int32_t uiHeight;
     PortName midiOutput;  // {nullptr, nullptr}: no MIDI output port
 };

@@ -53,8 +53,14 @@ public:
     virtual void close() = 0;
     virtual void idle() = 0;
     // GUI thread. Return -1 when the key was not used; any other value means it was used.
-    virtual int32_t onKeyDown(VstKeyCode& key) { (void)key; return -1; }
-    virtual int32_t onKeyUp(VstKeyCode& key) { (void)key; return -1; }
+    virtual int32_t onKeyDown(VstKeyCode& key) {
+        (void)key;
+        return -1;
+    }
+    virtual int32_t onKeyUp(VstKeyCode& key) {
+        (void)key;
+        return -1;
+    }
     virtual void setKnobMode(int32_t mode) { (void)mode; }
 
     AudioEffect* getEffect() const { return effect; }
@@ -78,23 +84,42 @@ public:
     //   program and text operations  any thread, real-time safe (no allocation, no lock)
     //   setSampleRate .. close       the host's control thread, never during a block
     // Text operations receive a buffer of kScratchTextSize bytes (see the head of this file).
-    virtual void setParameter(int32_t index, float value) { (void)index; (void)value; }
-    virtual float getParameter(int32_t index) { (void)index; return 0.0f; }
+    virtual void setParameter(int32_t index, float value) {
+        (void)index;
+        (void)value;
+    }
+    virtual float getParameter(int32_t index) {
+        (void)index;
+        return 0.0f;
+    }
     virtual void process(float** inputs, float** outputs, int32_t sampleFrames);
     virtual void processReplacing(float** inputs, float** outputs, int32_t sampleFrames);
     virtual void setProgram(int32_t program) { curProgram.store(program); }
     virtual void setProgramName(char* name) { (void)name; }
     virtual void getProgramName(char* name) { name[0] = 0; }
-    virtual void getParameterLabel(int32_t index, char* text) { (void)index; text[0] = 0; }
-    virtual void getParameterDisplay(int32_t index, char* text) { (void)index; text[0] = 0; }
-    virtual void getParameterName(int32_t index, char* text) { (void)index; text[0] = 0; }
+    virtual void getParameterLabel(int32_t index, char* text) {
+        (void)index;
+        text[0] = 0;
+    }
+    virtual void getParameterDisplay(int32_t index, char* text) {
+        (void)index;
+        text[0] = 0;
+    }
+    virtual void getParameterName(int32_t index, char* text) {
+        (void)index;
+        text[0] = 0;
+    }
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(int32_t size) { blockSize = size; }
     virtual void suspend() {}
     virtual void resume() {}
     virtual void open() {}
     virtual void close() {}
-    virtual int32_t getChunk(void** data, bool isPreset) { (void)data; (void)isPreset; return 0; }
+    virtual int32_t getChunk(void** data, bool isPreset) {
+        (void)data;
+        (void)isPreset;
+        return 0;
+    }
 
     // Dispatcher for every opcode; the static entries of the AEffect record forward here. Host
     // arguments are checked here (indices, program numbers, buffer pointers, text bounds) before
@@ -120,11 +145,11 @@ public:
 
     // Host calls. Any thread; each is one call of the host callback (real-time safe as far as
     // the host's callback is). Without a host callback they do nothing and answer 0.
-    int32_t getMasterVersion();                                // kHostVersion: the host's answer
+    int32_t getMasterVersion();  // kHostVersion: the host's answer
     // Stores through the plug-in's own setParameter, then sends kHostAutomate with index and
     // value. An index outside 0..numParams-1 is ignored; a non-finite value is sent as 0.
     virtual void setParameterAutomated(int32_t index, float value);
-    void masterIdle();                                         // kHostIdle
+    void masterIdle();  // kHostIdle
 
 protected:
     void setFlag(int32_t flag, bool state);
@@ -133,12 +158,12 @@ protected:
 
     AEffect cEffect;
     HostCallback audioMaster;
-    AEffEditor* editor = nullptr;              // set while constructing; owned
-    std::atomic<float> sampleRate{44100.0f};   // written by the host, read by the audio thread
+    AEffEditor* editor = nullptr;             // set while constructing; owned
+    std::atomic<float> sampleRate{44100.0f};  // written by the host, read by the audio thread
     std::atomic<int32_t> blockSize{1024};
-    int32_t numPrograms;                       // fixed at construction, never negative
+    int32_t numPrograms;  // fixed at construction, never negative
     int32_t numParams;
-    std::atomic<int32_t> curProgram{0};        // current program; read from any thread
+    std::atomic<int32_t> curProgram{0};  // current program; read from any thread
 
 private:
     // The entries of the AEffect record: they find the object and forward.
@@ -160,18 +185,39 @@ public:
 
     // Extension operations, in slot order. processEvents runs on the audio thread before the
     // block it belongs to (real-time safe); the others on any thread, without allocating.
-    virtual int32_t processEvents(VstEvents* events) { (void)events; return 0; }
-    virtual bool canParameterBeAutomated(int32_t index) { (void)index; return true; }
+    virtual int32_t processEvents(VstEvents* events) {
+        (void)events;
+        return 0;
+    }
+    virtual bool canParameterBeAutomated(int32_t index) {
+        (void)index;
+        return true;
+    }
     virtual bool getProgramNameIndexed(int32_t category, int32_t index, char* text);
-    virtual bool copyProgram(int32_t destination) { (void)destination; return false; }
+    virtual bool copyProgram(int32_t destination) {
+        (void)destination;
+        return false;
+    }
     virtual bool getInputProperties(int32_t index, VstPinProperties* properties);
     virtual bool getOutputProperties(int32_t index, VstPinProperties* properties);
     virtual int32_t getPlugCategory() { return 0; }
-    virtual bool getEffectName(char* name) { (void)name; return false; }
-    virtual bool getVendorString(char* text) { (void)text; return false; }
-    virtual bool getProductString(char* text) { (void)text; return false; }
+    virtual bool getEffectName(char* name) {
+        (void)name;
+        return false;
+    }
+    virtual bool getVendorString(char* text) {
+        (void)text;
+        return false;
+    }
+    virtual bool getProductString(char* text) {
+        (void)text;
+        return false;
+    }
     virtual int32_t getVendorVersion() { return 0; }
-    virtual int32_t canDo(char* text) { (void)text; return 0; }
+    virtual int32_t canDo(char* text) {
+        (void)text;
+        return 0;
+    }
     virtual int32_t getVstVersion() { return kVstVersion; }
 
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;

@@ -320,8 +320,7 @@ void InProcessEffect::takeOutputEvents(const VstEvents* events) {
         if (outputCount_ > 0 && frame < output_[outputCount_ - 1].frame)
             frame = output_[outputCount_ - 1].frame;
         output_[outputCount_++] =
-            OutputMidi{frame, {status, static_cast<uint8_t>(m->midiData[1] & 0x7F),
-                               twoBytes ? uint8_t{0} : static_cast<uint8_t>(m->midiData[2] & 0x7F)}};
+            OutputMidi{frame, {status, static_cast<uint8_t>(m->midiData[1] & 0x7F), twoBytes ? uint8_t{0} : static_cast<uint8_t>(m->midiData[2] & 0x7F)}};
     }
 }
 

@@ -97,7 +97,7 @@ enum EffectOpcode : int32_t {
     kEffEditClose = 15,
     kEffEditIdle = 19,
     kEffGetChunk = 23,
-    kEffSetChunk = 24,      // ptr = the data, value = its size
+    kEffSetChunk = 24,  // ptr = the data, value = its size
     kEffProcessEvents = 25,
     kEffCanBeAutomated = 26,
     kEffGetProgramNameIndexed = 29,
@@ -121,8 +121,8 @@ enum HostOpcode : int32_t {
     kHostVersion = 1,
     kHostIdle = 3,
     kHostWantMidi = 6,
-    kHostProcessEvents = 8,      // ptr = VstEvents*: the effect's output events of this block
-    kHostGetSampleRate = 16,     // what hosts answer; our plug-ins never ask
+    kHostProcessEvents = 8,   // ptr = VstEvents*: the effect's output events of this block
+    kHostGetSampleRate = 16,  // what hosts answer; our plug-ins never ask
     kHostGetBlockSize = 17,
     kHostGetVendorString = 32,   // ptr = buffer (64)
     kHostGetProductString = 33,  // ptr = buffer (64)
@@ -132,11 +132,11 @@ enum HostOpcode : int32_t {
 };
 
 // Sizes of host text buffers, terminator included.
-constexpr int kProgramNameSize = 24;   // set / get program name, program name by index
-constexpr int kParamTextSize = 32;     // parameter label, display, name (hosts give at least 32)
-constexpr int kEffectNameSize = 32;    // effect name
-constexpr int kVendorTextSize = 64;    // vendor and product string
-constexpr int kCanDoTextSize = 64;     // bound for reading a can-do text from the host
+constexpr int kProgramNameSize = 24;  // set / get program name, program name by index
+constexpr int kParamTextSize = 32;    // parameter label, display, name (hosts give at least 32)
+constexpr int kEffectNameSize = 32;   // effect name
+constexpr int kVendorTextSize = 64;   // vendor and product string
+constexpr int kCanDoTextSize = 64;    // bound for reading a can-do text from the host
 
 constexpr int32_t kPlugCategoryEffect = 1;
 constexpr int32_t kVstVersion = 2200;

@@ -17,7 +17,8 @@ namespace {
 // The largest parameter count whose state record fits the fixed buffers below.
 constexpr int32_t kMaxStateParams = 1024;
 
-double clamp01(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
+double clamp01(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0
+                                                          : v; }
 
 // The bypass parameter's texts.
 const char* bypassText(double value) { return value >= 0.5 ? "On" : "Off"; }
@@ -310,7 +311,8 @@ tresult EffectComponent::process(ProcessData& data) {
                 int8_t detune = 0;
                 if (on && std::isfinite(e.noteOn.tuning)) {
                     const float t = std::floor(e.noteOn.tuning + 0.5f);
-                    detune = static_cast<int8_t>(t < -64.0f ? -64.0f : t > 63.0f ? 63.0f : t);
+                    detune = static_cast<int8_t>(t < -64.0f ? -64.0f : t > 63.0f ? 63.0f
+                                                                                 : t);
                 }
                 effect_.queueMidi(e.sampleOffset, static_cast<uint8_t>((on ? 0x90 : 0x80) | channel),
                                   static_cast<uint8_t>(pitch), byte, detune);

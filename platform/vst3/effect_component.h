@@ -182,14 +182,14 @@ private:
     float sampleRate_ = kDefaultSampleRate;
     int32_t maxBlock_ = kDefaultMaxBlock;
     IComponentHandler* handler_ = nullptr;
-    std::atomic<int32_t> inChannels_{2};   // the buses' arrangements: 1 (mono) or 2 (stereo)
+    std::atomic<int32_t> inChannels_{2};  // the buses' arrangements: 1 (mono) or 2 (stereo)
     std::atomic<int32_t> outChannels_{2};
     std::atomic<double> program_{0.0};     // the program-change parameter's last value
     HeldPoint held_[kMaxHeldPoints] = {};  // points for the next block (audio thread)
     int32_t heldCount_ = 0;
     format::EditGestures gestures_;  // the editor's gestures (GUI thread)
     format::BypassLine bypass_;
-    format::EventDelay notesOut_;  // the effect's notes on their way to the event output bus
+    format::EventDelay notesOut_;            // the effect's notes on their way to the event output bus
     std::atomic<bool> noteBusActive_{true};  // the event output bus (when there is one)
 };
 

@@ -54,7 +54,8 @@ public:
     // rounded); false for an ID that is not mapped or a value that is not finite.
     bool message(ParamID id, double value, uint8_t& status, uint8_t& data1, uint8_t& data2) const {
         if (!isMapped(id) || !std::isfinite(value)) return false;
-        const double v = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+        const double v = value < 0.0 ? 0.0 : value > 1.0 ? 1.0
+                                                         : value;
         const auto data = static_cast<uint8_t>(std::floor(v * 127.0 + 0.5));
         status = uint8_t(0xB0 | channelOf(id));
         data1 = static_cast<uint8_t>(controllerOf(id));

@@ -137,8 +137,11 @@ public:
 };
 
 struct PFactoryInfo {
-    enum { kNoFlags = 0, kClassesDiscardable = 1, kLicenseCheck = 2,
-           kComponentNonDiscardable = 8, kUnicode = 16 };
+    enum { kNoFlags = 0,
+           kClassesDiscardable = 1,
+           kLicenseCheck = 2,
+           kComponentNonDiscardable = 8,
+           kUnicode = 16 };
     char8 vendor[64];
     char8 url[256];
     char8 email[128];
@@ -187,11 +190,16 @@ constexpr uint32_t kDistributable = 1;
 
 // ---- 4. Component and audio processor ------------------------------------------------------------
 
-enum MediaType : int32_t { kAudio = 0, kEvent = 1 };
-enum BusDirection : int32_t { kInput = 0, kOutput = 1 };
-enum BusType : int32_t { kMain = 0, kAux = 1 };
+enum MediaType : int32_t { kAudio = 0,
+                           kEvent = 1 };
+enum BusDirection : int32_t { kInput = 0,
+                              kOutput = 1 };
+enum BusType : int32_t { kMain = 0,
+                         kAux = 1 };
 enum BusFlags : uint32_t { kDefaultActive = 1 };
-enum IoMode : int32_t { kSimple = 0, kAdvanced = 1, kOfflineProcessing = 2 };
+enum IoMode : int32_t { kSimple = 0,
+                        kAdvanced = 1,
+                        kOfflineProcessing = 2 };
 
 struct BusInfo {
     int32_t mediaType;
@@ -232,8 +240,11 @@ constexpr SpeakerArrangement kSpeakerM = 1 << 19;
 constexpr SpeakerArrangement kArrStereo = kSpeakerL | kSpeakerR;
 constexpr SpeakerArrangement kArrMono = kSpeakerM;
 
-enum ProcessMode : int32_t { kRealtime = 0, kPrefetch = 1, kOffline = 2 };
-enum SymbolicSampleSize : int32_t { kSample32 = 0, kSample64 = 1 };
+enum ProcessMode : int32_t { kRealtime = 0,
+                             kPrefetch = 1,
+                             kOffline = 2 };
+enum SymbolicSampleSize : int32_t { kSample32 = 0,
+                                    kSample64 = 1 };
 
 struct ProcessSetup {
     int32_t processMode;
@@ -470,7 +481,7 @@ enum ControllerNumbers : int16_t {
     kCtrlModWheel = 1,
     kAfterTouch = 128,
     kPitchBend = 129,
-    kCountCtrlNumber = 130,  // the mapping is asked for 0 .. kCountCtrlNumber - 1 only
+    kCountCtrlNumber = 130,    // the mapping is asked for 0 .. kCountCtrlNumber - 1 only
     kCtrlProgramChange = 130,  // legacy MIDI output events only, never a mapping's number
     kCtrlPolyPressure = 131,
 };
@@ -527,7 +538,9 @@ public:
                                                  IBStream* data) = 0;
 };
 
-enum StreamSeekMode : int32_t { kIBSeekSet = 0, kIBSeekCur = 1, kIBSeekEnd = 2 };
+enum StreamSeekMode : int32_t { kIBSeekSet = 0,
+                                kIBSeekCur = 1,
+                                kIBSeekEnd = 2 };
 
 class IBStream : public FUnknown {
 public:

@@ -22,10 +22,10 @@ namespace vst3 {
 // what only VST 3 says. Texts are constant and outlive the module.
 struct PluginDescription {
     const format::PluginIdentity* plugin;
-    const char* subCategories;             // e.g. "Fx"
-    vst2::EntryProc entry;                 // the plug-in's VST 2 entry function
+    const char* subCategories;  // e.g. "Fx"
+    vst2::EntryProc entry;      // the plug-in's VST 2 entry function
     const vst2::ParameterModel* parameters;
-    const int16_t* midiControllers;        // control change numbers to map (0..127)
+    const int16_t* midiControllers;  // control change numbers to map (0..127)
     int32_t midiControllerCount;
     // MIDI program changes, as the format routes them: a program list (of the root unit) whose
     // programs are selected by a parameter flagged kIsProgramChange; the adaptor turns the

@@ -67,7 +67,10 @@ PitchCorrectorWithEditor* pluginOf(vst2::AEffect* effect) {
 // block, carried to the panel of the UI's instance, which posts them into its editor's mailbox.
 class CantorixDisplay final : public lv2::DisplayPorts {
 public:
-    enum { kPitchClass, kCents, kMidiNote, kCount };
+    enum { kPitchClass,
+           kCents,
+           kMidiNote,
+           kCount };
 
     int32_t count() const override { return kCount; }
     const lv2::DisplayPortInfo& info(int32_t index) const override {
@@ -76,7 +79,8 @@ public:
             {"cents", "Input cents", -100.0f, 50.0f, -100.0f, false},
             {"midi_note", "MIDI note", -1.0f, 127.0f, -1.0f, true},
         };
-        return rows[index < 0 ? 0 : index >= kCount ? kCount - 1 : index];
+        return rows[index < 0 ? 0 : index >= kCount ? kCount - 1
+                                                    : index];
     }
 
     void read(vst2::AEffect* effect, float* values) const override {
@@ -114,7 +118,8 @@ public:
     }
 
 private:
-    static float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+    static float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi
+                                                                                  : v; }
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!lv2::writeBundleDescription({&cantorixLv2Binding(), &cantorixMonoLv2Binding()}, argv[1],
-                                    error)) {
+                                     error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

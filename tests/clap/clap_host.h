@@ -70,8 +70,8 @@ struct OutputEvent {
     uint16_t type;
     uint32_t time;
     clap::Id paramId;
-    double value;             // for parameter values
-    uint16_t port = 0;        // for MIDI events: the note port index and the message
+    double value;       // for parameter values
+    uint16_t port = 0;  // for MIDI events: the note port index and the message
     uint8_t midi[3] = {0, 0, 0};
 };
 

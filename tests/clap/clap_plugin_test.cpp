@@ -202,9 +202,15 @@ TEST_F(ClapPluginTest, TextsComeFromTheDisplayCodeAndParseBack) {
         const char* text;
     };
     const Case cases[] = {
-        {kRatio, 80, "80 %"},        {kCalibration, 440, "440 Hz"}, {kInhibit, 1, "on"},
-        {kSelectScale, 1, "#2"},     {kScale1, 6, "HARMONIC MINOR"}, {kKey, 2, "D"},
-        {kScaleToggleHotkey, 7, "NUM 1"}, {kRatio, 1e300, "100 %"},  {kRatio, -5, "0 %"},
+        {kRatio, 80, "80 %"},
+        {kCalibration, 440, "440 Hz"},
+        {kInhibit, 1, "on"},
+        {kSelectScale, 1, "#2"},
+        {kScale1, 6, "HARMONIC MINOR"},
+        {kKey, 2, "D"},
+        {kScaleToggleHotkey, 7, "NUM 1"},
+        {kRatio, 1e300, "100 %"},
+        {kRatio, -5, "0 %"},
     };
     for (const Case& c : cases) EXPECT_EQ(text(c.id, c.value), c.text) << c.id << " " << c.value;
 

@@ -72,7 +72,8 @@ std::vector<float> testSignal(int frames, float rate) {
     return x;
 }
 
-float channelGain(int c) { return c == 0 ? 1.0f : c == 1 ? 0.5f : 0.25f; }
+float channelGain(int c) { return c == 0 ? 1.0f : c == 1 ? 0.5f
+                                                         : 0.25f; }
 
 bool writeRaw(const std::string& path, const std::vector<float>& data) {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -12,9 +12,9 @@
 namespace testsig {
 
 struct DelayMatch {
-    int lag = -1;             // frames; -1 when nothing was compared
-    double maxError = 1e30;   // the largest |output[n] - input[n - lag]| from `from` on
-    double gain = 0.0;        // rms(output) / rms(input delayed), over the same frames
+    int lag = -1;            // frames; -1 when nothing was compared
+    double maxError = 1e30;  // the largest |output[n] - input[n - lag]| from `from` on
+    double gain = 0.0;       // rms(output) / rms(input delayed), over the same frames
 };
 
 inline DelayMatch matchDelay(const std::vector<float>& input, const std::vector<float>& output,

@@ -23,29 +23,27 @@ namespace faulty {
 
 enum class Fault {
     None,
-    NanOutput,        // a block of 31 frames comes out as NaN
-    DenormalTail,     // the filter's state is never flushed: denormal numbers in a long silence
-    NameOverflow,     // parameter names written past the host's buffer
-    Quantized,        // values read back rounded to hundredths
-    LostProgram,      // every program shares one set of values
+    NanOutput,           // a block of 31 frames comes out as NaN
+    DenormalTail,        // the filter's state is never flushed: denormal numbers in a long silence
+    NameOverflow,        // parameter names written past the host's buffer
+    Quantized,           // values read back rounded to hundredths
+    LostProgram,         // every program shares one set of values
     AccumulateReplaces,  // the accumulating call overwrites the outputs
-    SharedState,      // the filter's state is shared by all instances
-    NanParameter,     // a NaN value is stored as it is
-    CrashOnTinyBlock, // a block of one frame dereferences null
-    LostThreadChange, // a change made on another thread than the creating one never reaches
-                      // the processing (it is stored and read back all the same)
+    SharedState,         // the filter's state is shared by all instances
+    NanParameter,        // a NaN value is stored as it is
+    CrashOnTinyBlock,    // a block of one frame dereferences null
+    LostThreadChange,    // a change made on another thread than the creating one never reaches
+                         // the processing (it is stored and read back all the same)
 };
 
 Fault faultFromEnvironment() {
     const char* f = std::getenv("CANTORIX_FAULT");
     if (f == nullptr) return Fault::None;
-    static const struct { const char* name; Fault fault; } kNames[] = {
-        {"nan-output", Fault::NanOutput}, {"denormal-tail", Fault::DenormalTail},
-        {"name-overflow", Fault::NameOverflow}, {"quantized", Fault::Quantized},
-        {"lost-program", Fault::LostProgram}, {"accumulate-replaces", Fault::AccumulateReplaces},
-        {"shared-state", Fault::SharedState}, {"nan-parameter", Fault::NanParameter},
-        {"crash-on-tiny-block", Fault::CrashOnTinyBlock},
-        {"lost-thread-change", Fault::LostThreadChange}};
+    static const struct {
+        const char* name;
+        Fault fault;
+    } kNames[] = {
+        {"nan-output", Fault::NanOutput}, {"denormal-tail", Fault::DenormalTail}, {"name-overflow", Fault::NameOverflow}, {"quantized", Fault::Quantized}, {"lost-program", Fault::LostProgram}, {"accumulate-replaces", Fault::AccumulateReplaces}, {"shared-state", Fault::SharedState}, {"nan-parameter", Fault::NanParameter}, {"crash-on-tiny-block", Fault::CrashOnTinyBlock}, {"lost-thread-change", Fault::LostThreadChange}};
     for (const auto& n : kNames) {
         if (std::strcmp(f, n.name) == 0) return n.fault;
     }

@@ -70,10 +70,12 @@ FixtureLog gLog;  // what the host's calls left, read through fixtureLog()
 
 float plain(int i, float v) {
     const Param& p = kParams[i];
-    v = v < 0 ? 0 : v > 1 ? 1 : v;
+    v = v < 0 ? 0 : v > 1 ? 1
+                          : v;
     float x = p.min + v * (p.max - p.min);
     if (p.kind != 0) x = std::floor(x + 0.5f);
-    return x < p.min ? p.min : x > p.max ? p.max : x;
+    return x < p.min ? p.min : x > p.max ? p.max
+                                         : x;
 }
 
 Fixture* self(AEffect* e) { return static_cast<Fixture*>(e->object); }

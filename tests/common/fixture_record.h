@@ -30,7 +30,7 @@ struct Entries {
 // Fills the record an entry returns: a replacing effect with `params` parameters, `programs`
 // programs, `inputs` inputs and two outputs.
 inline void setUpRecord(AEffect& e, void* object, const Entries& entries, int32_t params, int32_t programs,
-                 int32_t inputs, int32_t uniqueID) {
+                        int32_t inputs, int32_t uniqueID) {
     std::memset(&e, 0, sizeof e);
     e.magic = kEffectMagic;
     e.dispatcher = entries.dispatcher;

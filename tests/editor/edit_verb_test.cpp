@@ -81,8 +81,7 @@ TEST_F(EditVerbTest, SnapshotIsTheHeadlessPanel) {
     const std::string set = tempPath("set.png");
     r = run("--quiet --snapshot " + set + " --set Scale#1=MAJOR --set Key=D --set Ratio=70 --set \"Scale toggle hotkey=NUM 2\"");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(readImage(set, w, h) == panelWith({{kParamScale1, 4}, {kParamKey, 2}, {kParamRatio, 70},
-                                                   {kParamScaleHotkey, 8}}));
+    EXPECT_TRUE(readImage(set, w, h) == panelWith({{kParamScale1, 4}, {kParamKey, 2}, {kParamRatio, 70}, {kParamScaleHotkey, 8}}));
 }
 
 TEST_F(EditVerbTest, BadUsesFailWithAMessage) {

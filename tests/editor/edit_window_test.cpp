@@ -93,8 +93,8 @@ TEST(EditWindow, MeterFollowsTheFilePlayedInALoop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         top = findEditor(display, child);
         if (top == 0 || child == 0) continue;
-        note = showsYellow(display, child, 288, 45, 309, 57);      // the note display
-        pointer = showsYellow(display, child, 207, 62, 391, 70);   // the meter
+        note = showsYellow(display, child, 288, 45, 309, 57);     // the note display
+        pointer = showsYellow(display, child, 207, 62, 391, 70);  // the meter
     }
     EXPECT_NE(top, 0u) << "no editor window";
     EXPECT_TRUE(note) << "no note name in the note display";

@@ -163,7 +163,7 @@ protected:
             auto* events = reinterpret_cast<vst2::VstEvents*>(list.data());
             events->numEvents = int32_t(midi.size());
             auto** pointers = reinterpret_cast<vst2::VstEvent**>(list.data() +
-                                                                offsetof(vst2::VstEvents, events));
+                                                                 offsetof(vst2::VstEvents, events));
             std::vector<vst2::VstMidiEvent> copy = midi;
             for (size_t i = 0; i < copy.size(); ++i) pointers[i] = reinterpret_cast<vst2::VstEvent*>(&copy[i]);
             dispatch(vst2::kEffProcessEvents, 0, 0, events);

@@ -112,7 +112,7 @@ TEST_F(EditorTest, KnobDragIsAutomatedInsideAnEditGesture) {
 TEST_F(EditorTest, ScaleButtonsSelectTheSlot) {
     open();
     const std::vector<uint32_t> before = pixels();
-    clickView(kScale1ButtonView);  // the lit one: stays lit, sends #1 again
+    clickView(kScale1ButtonView);     // the lit one: stays lit, sends #1 again
     EXPECT_TRUE(pixels() == before);  // never drawn dark, not even until the next idle
     idle();
     EXPECT_TRUE(pixels() == before);
@@ -144,8 +144,7 @@ TEST_F(EditorTest, MenusSetTheirParameters) {
     choose(kScaleHotkeyMenuView, 8);    // NUM 2
     idle();
     const std::vector<Automation> want = {
-        {kParamScale1, 9.0f / 15.0f}, {kParamScale2, 2.0f / 15.0f},       {kParamKey, 2.0f / 11.0f},
-        {kParamMidiChannel, 1.0f},    {kParamInhibitHotkey, 0.5f},        {kParamScaleHotkey, 0.8f}};
+        {kParamScale1, 9.0f / 15.0f}, {kParamScale2, 2.0f / 15.0f}, {kParamKey, 2.0f / 11.0f}, {kParamMidiChannel, 1.0f}, {kParamInhibitHotkey, 0.5f}, {kParamScaleHotkey, 0.8f}};
     EXPECT_EQ(automations(), want);
     EXPECT_EQ(plain(kParamScaleHotkey), 8);
     EXPECT_EQ(menuText(kScale1MenuView), "BLUES");
@@ -355,8 +354,7 @@ TEST_F(EditorTest, FieldDrawsTheConvertedText) {
 
 TEST_F(EditorTest, NoteNames) {
     const std::pair<float, const char*> cases[] = {
-        {-100.0f, ""}, {0.0f, "C"}, {9.0f, "A"}, {10.5f, "A#"}, {11.0f, "B"},
-        {11.5f, ""},   {12.0f, ""}, {-0.5f, ""}, {NAN, ""}};
+        {-100.0f, ""}, {0.0f, "C"}, {9.0f, "A"}, {10.5f, "A#"}, {11.0f, "B"}, {11.5f, ""}, {12.0f, ""}, {-0.5f, ""}, {NAN, ""}};
     for (const auto& [value, name] : cases) {
         char text[kMaxTextSize] = "x";
         CorrectorEditor::noteNameConvert(value, text);
@@ -527,15 +525,24 @@ TEST_F(EditorTest, ScaleToggleHotkey) {
         bool used;
     };
     const Case cases[] = {
-        {0, vst2::kVKeyTab, 0, false},     {0, 0, '1', false},
-        {0, 0, 0, false},                  {1, vst2::kVKeyTab, 0, true},
-        {1, vst2::kVKeyTab, 'x', true},    {1, 0, '\t', false},
-        {2, vst2::kVKeyDecimal, 0, true},  {2, 0, '.', false},
-        {3, 0, '1', true},                 {3, vst2::kVKeyNumpad1, 0, false},
-        {3, vst2::kVKeyNumpad1, '1', false}, {4, 0, '2', true},
-        {6, 0, '4', true},                 {6, 0, '3', false},
-        {7, vst2::kVKeyNumpad1, 0, true},  {7, 0, '1', false},
-        {8, vst2::kVKeyNumpad2, 0, true},  {10, vst2::kVKeyNumpad4, '4', true},
+        {0, vst2::kVKeyTab, 0, false},
+        {0, 0, '1', false},
+        {0, 0, 0, false},
+        {1, vst2::kVKeyTab, 0, true},
+        {1, vst2::kVKeyTab, 'x', true},
+        {1, 0, '\t', false},
+        {2, vst2::kVKeyDecimal, 0, true},
+        {2, 0, '.', false},
+        {3, 0, '1', true},
+        {3, vst2::kVKeyNumpad1, 0, false},
+        {3, vst2::kVKeyNumpad1, '1', false},
+        {4, 0, '2', true},
+        {6, 0, '4', true},
+        {6, 0, '3', false},
+        {7, vst2::kVKeyNumpad1, 0, true},
+        {7, 0, '1', false},
+        {8, vst2::kVKeyNumpad2, 0, true},
+        {10, vst2::kVKeyNumpad4, '4', true},
     };
     open();
     for (const Case& c : cases) {

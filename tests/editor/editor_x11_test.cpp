@@ -49,7 +49,8 @@ protected:
         height = r->bottom - r->top;
         window = x11host::parentWindow(display, 10, 10, unsigned(width), unsigned(height));
         ASSERT_EQ(dispatch(vst2::kEffEditOpen, 0, 0,
-                           reinterpret_cast<void*>(static_cast<uintptr_t>(window))), 1);
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(window))),
+                  1);
         ASSERT_TRUE(idleUntil([&] { return child() != 0 && viewable(child()); }));
         idleFor(100);
     }

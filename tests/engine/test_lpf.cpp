@@ -41,8 +41,13 @@ TEST(LowPassFilter, FlushDenormalsZeroesOnlyValuesBelowTheSmallestNormal) {
         float expected;
     };
     const Case cases[] = {
-        {1e-39f, 0.0f},   {-1e-39f, 0.0f},  {FLT_MIN, FLT_MIN}, {-FLT_MIN, -FLT_MIN},
-        {1e-30f, 1e-30f}, {0.5f, 0.5f},     {0.0f, 0.0f},
+        {1e-39f, 0.0f},
+        {-1e-39f, 0.0f},
+        {FLT_MIN, FLT_MIN},
+        {-FLT_MIN, -FLT_MIN},
+        {1e-30f, 1e-30f},
+        {0.5f, 0.5f},
+        {0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         LowPassFilter f;

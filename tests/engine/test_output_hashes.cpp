@@ -45,9 +45,15 @@ std::vector<float> phrase(double rate) {
         double seconds, fromNote, toNote, vibrato, amp;  // amp 0: silence
     };
     const Segment segments[] = {
-        {0.05, 0, 0, 0, 0},        {0.30, 57.3, 57.3, 0, 0.5},   {0.02, 0, 0, 0, 0},
-        {0.35, 62.6, 64.2, 0.3, 0.4}, {0.40, 0, 0, 0, 0},        {0.25, 59.9, 59.9, 0.6, 0.3},
-        {0.15, 66.5, 66.5, 0, 0.45}, {0.08, 0, 0, 0, 0},         {0.20, 48.4, 71.0, 0, 0.35},
+        {0.05, 0, 0, 0, 0},
+        {0.30, 57.3, 57.3, 0, 0.5},
+        {0.02, 0, 0, 0, 0},
+        {0.35, 62.6, 64.2, 0.3, 0.4},
+        {0.40, 0, 0, 0, 0},
+        {0.25, 59.9, 59.9, 0.6, 0.3},
+        {0.15, 66.5, 66.5, 0, 0.45},
+        {0.08, 0, 0, 0, 0},
+        {0.20, 48.4, 71.0, 0, 0.35},
     };
     std::vector<double> source;
     double phase = 0.0, previous = 0.0;
@@ -61,7 +67,7 @@ std::vector<float> phrase(double rate) {
                                     s.vibrato * std::sin(2.0 * kPi * 5.5 * i / rate);
                 phase += noteToHz(note) / rate;
                 if (phase >= 1.0) phase -= 1.0;
-                g = phase < 0.6 ? 0.5 * (1.0 - std::cos(kPi * phase / 0.6))
+                g = phase < 0.6    ? 0.5 * (1.0 - std::cos(kPi * phase / 0.6))
                     : phase < 0.85 ? std::cos(0.5 * kPi * (phase - 0.6) / 0.25)
                                    : 0.0;
                 g *= s.amp;
@@ -127,19 +133,17 @@ const SettingRow kSettings[] = {
     {"chromatic-ratio60", {{0, "allowed_notes", 4095, 0}, {0, "ratio", 60, 0}, {0, "tracksmooth", 80, 0}}},
     {"calibrated",
      {{0, "calshift", 432, 0}, {0, "allowed_notes", 0x295, 0},  // A minor pentatonic
-      {0, "note_offset_cent", 9, 30}, {0, "note_offset_cent", 4, -20}, {0.5, "calshift", 446, 0}}},
+      {0, "note_offset_cent", 9, 30},
+      {0, "note_offset_cent", 4, -20},
+      {0.5, "calshift", 446, 0}}},
     {"immediate", {{0, "corrsmoothf", 0, 0}, {0, "nqpoffs", 0, 0}}},
     {"midi",
-     {{0, "midi_ctrl", 1, 0}, {0.1, "midipitch", 60, 0}, {0.35, "midipitch", 64.5f, 0},
-      {0.55, "midipitch", -1, 0}, {0.6, "midipitch", 0, 0}, {0.7, "midipitch", 67, 0},
-      {0.85, "midi_ctrl", 0, 0}, {0.9, "midi_ctrl", 1, 0}, {0.92, "midipitch", 41, 0}}},
+     {{0, "midi_ctrl", 1, 0}, {0.1, "midipitch", 60, 0}, {0.35, "midipitch", 64.5f, 0}, {0.55, "midipitch", -1, 0}, {0.6, "midipitch", 0, 0}, {0.7, "midipitch", 67, 0}, {0.85, "midi_ctrl", 0, 0}, {0.9, "midi_ctrl", 1, 0}, {0.92, "midipitch", 41, 0}}},
     {"midi-immediate",
-     {{0, "corrsmoothf", 0.5f, 0}, {0, "ratio", 75, 0}, {0, "midi_ctrl", 1, 0},
-      {0.1, "midipitch", 58, 0}, {0.4, "midipitch", 63, 0}, {0.7, "midipitch", 86, 0}}},
+     {{0, "corrsmoothf", 0.5f, 0}, {0, "ratio", 75, 0}, {0, "midi_ctrl", 1, 0}, {0.1, "midipitch", 58, 0}, {0.4, "midipitch", 63, 0}, {0.7, "midipitch", 86, 0}}},
     {"empty-mask", {{0, "allowed_notes", 0, 0}}},
     {"retimed",
-     {{0, "ratio", 80, 0}, {0, "nqpoffs", 100, 0}, {0, "corrsmoothf", 5, 0}, {0.4, "rate", 1.5f, 0},
-      {0.7, "reset", 0, 0}, {0.75, "rate", 1, 0}, {0.8, "allowed_notes", 1, 0}}},
+     {{0, "ratio", 80, 0}, {0, "nqpoffs", 100, 0}, {0, "corrsmoothf", 5, 0}, {0.4, "rate", 1.5f, 0}, {0.7, "reset", 0, 0}, {0.75, "rate", 1, 0}, {0.8, "allowed_notes", 1, 0}}},
 };
 
 // ---- Running and hashing ----------------------------------------------------------------------

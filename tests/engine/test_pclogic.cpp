@@ -66,7 +66,7 @@ TEST_F(LogicTest, TargetsUnderMasks) {
         {2741, 64.6f, 65.0f},  // E + 60 cents: F is allowed
         {2741, 63.2f, 64.0f},  // D sharp + 20 cents: 1.2 below, 0.8 above
         {2741, 69.0f, 69.0f},
-        {1, 66.0f, 72.0f},     // only C: F sharp is a tie between 60 and 72
+        {1, 66.0f, 72.0f},  // only C: F sharp is a tie between 60 and 72
         {1, 65.9f, 60.0f},
         {1, 29.5f, 24.0f},
         {0xfff, 57.49f, 57.0f},
@@ -158,7 +158,7 @@ TEST_F(LogicTest, PowerBeyondSixteenSemitonesIsClamped) {
     EXPECT_EQ(logic.targetRatio, 2.5153f);
     logic.update(60.0f, 30.0f);
     EXPECT_EQ(logic.targetRatio, 0.3968f);
-    logic.update(60.0f, 72.0f);  // inside the clamp
+    logic.update(60.0f, 72.0f);                  // inside the clamp
     EXPECT_NEAR(logic.targetRatio, 2.0f, 2e-6);  // the float base is a hair above 2^(1/12)
 }
 

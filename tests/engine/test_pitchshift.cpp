@@ -71,9 +71,7 @@ TEST(PitchShifter, SpliceIsTheSmallestPeriodMultipleOfAtLeast101Samples) {
         float jump;
     };
     const Case cases[] = {
-        {1.2f, 50.0f, 150.0f}, {1.2f, 120.0f, 120.0f}, {1.2f, 100.0f, 200.0f},
-        {1.2f, 101.0f, 101.0f}, {0.8f, 50.0f, -150.0f}, {0.8f, 200.45f, -200.45f},
-        {1.2f, 0.7f, 101.5f},  // 145 periods of 0.7 (each sum a float)
+        {1.2f, 50.0f, 150.0f}, {1.2f, 120.0f, 120.0f}, {1.2f, 100.0f, 200.0f}, {1.2f, 101.0f, 101.0f}, {0.8f, 50.0f, -150.0f}, {0.8f, 200.45f, -200.45f}, {1.2f, 0.7f, 101.5f},  // 145 periods of 0.7 (each sum a float)
     };
     for (const Case& c : cases) {
         PitchShifter s;
@@ -151,7 +149,7 @@ TEST(PitchShifter, CrossfadeThatPassesTheWriterStillEndsItsSplice) {
         }
         ASSERT_LT(lag(s), 64.0 * 1.4);  // close enough for ratio 2.4 to pass the writer
         s.setRatio(1.0f);
-        for (int n = 0; n < 5000; ++n) s.tick(0.0f);  // the rest fills the ring
+        for (int n = 0; n < 5000; ++n) s.tick(0.0f);     // the rest fills the ring
         for (int n = 0; n < 300; ++n) s.tick(voice[n]);  // the voice comes back at ratio 1
         s.setPeriod(225.0f);
         std::vector<float> out(2000);
@@ -178,8 +176,7 @@ TEST(PitchShifter, DefaultSpliceStaysInsideTheRingAtEveryRate) {
         float rate;
         float defaultJump;
     };
-    const Case cases[] = {{8000.0f, 160.0f},   {44100.0f, 882.0f},  {96000.0f, 1920.0f},
-                          {192000.0f, 3840.0f}, {204800.0f, 3840.0f}, {384000.0f, 3840.0f}};
+    const Case cases[] = {{8000.0f, 160.0f}, {44100.0f, 882.0f}, {96000.0f, 1920.0f}, {192000.0f, 3840.0f}, {204800.0f, 3840.0f}, {384000.0f, 3840.0f}};
     for (const Case& c : cases) {
         PitchShifter s;
         s.init(c.rate);

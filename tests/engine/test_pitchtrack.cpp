@@ -175,8 +175,7 @@ TEST(PitchTracker, TrackSmoothIsClampedAndSetsTheCoefficient) {
     struct Case {
         float value, stored, coef;
     };
-    const Case cases[] = {{150.0f, 100.0f, 1.0f}, {100.0f, 100.0f, 1.0f}, {80.0f, 80.0f, 0.5f},
-                          {0.0f, 0.0f, 1.0f / 32}, {-5.0f, 0.0f, 1.0f / 32}};
+    const Case cases[] = {{150.0f, 100.0f, 1.0f}, {100.0f, 100.0f, 1.0f}, {80.0f, 80.0f, 0.5f}, {0.0f, 0.0f, 1.0f / 32}, {-5.0f, 0.0f, 1.0f / 32}};
     for (const Case& c : cases) {
         PitchTracker t;
         t.init(44100.0f);
@@ -253,12 +252,12 @@ TEST(PitchTracker, PeriodRangeIsBoundedByMaxPeriodAnd1000Samples) {
         bool found;
     };
     const Case cases[] = {
-        {44100.0f, 45.0, true},   // period 980
-        {44100.0f, 43.0, false},  // period 1025.6: beyond the 1000-sample search
-        {8000.0f, 45.0, true},    // period 177.8
-        {8000.0f, 39.0, false},   // period 205 >= maxPeriod 198.4
-        {384000.0f, 440.0, true},  // period 872.7
-        {384000.0f, 220.0, false}, // period 1745
+        {44100.0f, 45.0, true},     // period 980
+        {44100.0f, 43.0, false},    // period 1025.6: beyond the 1000-sample search
+        {8000.0f, 45.0, true},      // period 177.8
+        {8000.0f, 39.0, false},     // period 205 >= maxPeriod 198.4
+        {384000.0f, 440.0, true},   // period 872.7
+        {384000.0f, 220.0, false},  // period 1745
     };
     for (const Case& c : cases) {
         PitchTracker t;

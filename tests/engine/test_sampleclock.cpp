@@ -8,8 +8,7 @@ TEST(SampleClock, WrapReducesIntoTheClockRange) {
         long long t;
         int expected;
     };
-    const Case cases[] = {{0, 0},           {262143, 262143}, {262144, 0},     {262145, 1},
-                          {-1, 262143},     {-262144, 0},     {2 * 262144 + 5, 5}};
+    const Case cases[] = {{0, 0}, {262143, 262143}, {262144, 0}, {262145, 1}, {-1, 262143}, {-262144, 0}, {2 * 262144 + 5, 5}};
     for (const Case& c : cases) EXPECT_EQ(SampleClock::wrap(c.t), c.expected) << c.t;
     EXPECT_EQ(SampleClock::next(262143), 0);
 }
@@ -20,10 +19,16 @@ TEST(SampleClock, OrderHoldsAcrossTheWrap) {
         bool atOrAfter;
     };
     const Case cases[] = {
-        {5, 5, true},           {6, 5, true},          {5, 6, false},
-        {3, 262140, true},      {262140, 3, false},    // 7 samples across the wrap
-        {131071, 0, true},      {131072, 0, false},    // the half-range boundary
-        {0, 131072, false},     {0, 131073, true},     {0, 131071, false},
+        {5, 5, true},
+        {6, 5, true},
+        {5, 6, false},
+        {3, 262140, true},
+        {262140, 3, false},  // 7 samples across the wrap
+        {131071, 0, true},
+        {131072, 0, false},  // the half-range boundary
+        {0, 131072, false},
+        {0, 131073, true},
+        {0, 131071, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SampleClock::atOrAfter(c.a, c.b), c.atOrAfter) << c.a << " vs " << c.b;

@@ -58,8 +58,8 @@ TEST(StateCodec, ReadsTheRecordsOfTheFirstRelease) {
         core.bypass = 1.0f;
         ASSERT_EQ(format::decodeState(kMagic, r.data(), r.size(), kCount, values.data(), core),
                   format::StateError::kOk);
-        EXPECT_EQ(values[0], 0.5f);   // Ratio
-        EXPECT_EQ(values[4], 1.0f);   // Select scale: slot #2
+        EXPECT_EQ(values[0], 0.5f);                   // Ratio
+        EXPECT_EQ(values[4], 1.0f);                   // Select scale: slot #2
         EXPECT_NEAR(values[7], 2.0f / 11.0f, 1e-6f);  // Key D
         EXPECT_EQ(core.bypass, 0.0f);
         EXPECT_EQ(format::recordSize(r.data(), kCount, kMagic), r.size());
@@ -168,18 +168,29 @@ TEST(FormatRules, ValuesMidiAndBlocks) {
     EXPECT_TRUE(format::acceptNormalized(1.5, v));
     EXPECT_EQ(v, 1.0f);
     const vst2::ParameterInfo stepped{"Key", "key", "", 0.0f, 11.0f, 0.0f, 11, false, nullptr};
-    const struct { double in; float out; } plain[] = {{2.4, 2.0f}, {2.5, 3.0f}, {-3.0, 0.0f},
-                                                      {11.6, 11.0f}, {99.0, 11.0f}};
+    const struct {
+        double in;
+        float out;
+    } plain[] = {{2.4, 2.0f}, {2.5, 3.0f}, {-3.0, 0.0f}, {11.6, 11.0f}, {99.0, 11.0f}};
     for (const auto& c : plain) {
         ASSERT_TRUE(format::acceptPlain(stepped, c.in, v));
         EXPECT_EQ(v, c.out) << c.in;
     }
     EXPECT_FALSE(format::acceptPlain(stepped, -INFINITY, v));
 
-    const struct { std::vector<uint8_t> bytes; bool accepted; } midi[] = {
-        {{0x90, 60, 100}, true},  {{0xC1, 1}, true},          {{0xC1, 1, 99}, true},
-        {{0xB0, 1}, false},       {{0x90, 0x80, 1}, false},   {{60, 100}, false},
-        {{0xF8}, false},          {{0xF0, 1, 2}, false},      {{}, false},
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool accepted;
+    } midi[] = {
+        {{0x90, 60, 100}, true},
+        {{0xC1, 1}, true},
+        {{0xC1, 1, 99}, true},
+        {{0xB0, 1}, false},
+        {{0x90, 0x80, 1}, false},
+        {{60, 100}, false},
+        {{0xF8}, false},
+        {{0xF0, 1, 2}, false},
+        {{}, false},
     };
     for (const auto& c : midi) {
         format::MidiMessage m{};
@@ -212,10 +223,10 @@ TEST(EditGestures, BareEditsGetAGestureAndUnbalancedOnesAreDropped) {
     RecordingSink s;
     g.edit(1, 0.5f, s);  // bare
     g.begin(2, s);
-    g.begin(2, s);       // a second begin
+    g.begin(2, s);  // a second begin
     g.edit(2, 0.1f, s);
     g.end(2, s);
-    g.end(2, s);         // an end without a begin
+    g.end(2, s);  // an end without a begin
     g.end(3, s);
     g.edit(9, 0.1f, s);  // no such parameter
     g.begin(-1, s);

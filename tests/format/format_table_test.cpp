@@ -368,8 +368,7 @@ TEST(FormatTable, ValuesAreClampedRoundedOrIgnoredAlike) {
     const struct {
         double in;
         double taken;
-    } cases[] = {{37, 37}, {-5, 0}, {250, 100}, {37.4, 37}, {37.5, 38},
-                 {kNaN, 60}, {kInf, 60}, {-kInf, 60}};
+    } cases[] = {{37, 37}, {-5, 0}, {250, 100}, {37.4, 37}, {37.5, 38}, {kNaN, 60}, {kInf, 60}, {-kInf, 60}};
     const std::vector<float> input = tone(8192, 44100.0);
     for (Maker make : kFormats) {
         for (const auto& c : cases) {

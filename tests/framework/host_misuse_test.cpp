@@ -143,8 +143,7 @@ TEST(HostMisuse, BrokenProcessingCalls) {
         float** inputs;
         float** outputs;
         int32_t frames;
-    } calls[] = {{nullptr, outs, 4}, {ins, nullptr, 4}, {one, outs, 4}, {ins, one, 4}, {ins, outs, -1},
-                 {ins, outs, kMin32}};
+    } calls[] = {{nullptr, outs, 4}, {ins, nullptr, 4}, {one, outs, 4}, {ins, one, 4}, {ins, outs, -1}, {ins, outs, kMin32}};
     for (const Call& c : calls) {
         EventList list({EventList::midi(0, 0x90)});
         h.dispatch(vst2::kEffProcessEvents, 0, 0, list.get());

@@ -88,7 +88,7 @@ const NormalizedCase kNormalizedCases[] = {
     {testplug::kTuning, 440.0f, 25.0f / 51.0f},
     {testplug::kMode, 3.0f, 3.0f / 15.0f},
     {testplug::kMode, 3.4f, 3.4f / 15.0f},  // not snapped to a whole step
-    {testplug::kAmount, 150.0f, 1.0f},       // outside the range: exactly 0 or 1
+    {testplug::kAmount, 150.0f, 1.0f},      // outside the range: exactly 0 or 1
     {testplug::kAmount, -5.0f, 0.0f},
     {testplug::kAmount, kNaN, 0.0f},
     {testplug::kAmount, kInf, 1.0f},

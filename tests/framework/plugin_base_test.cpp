@@ -108,7 +108,8 @@ TEST(Programs, CopyReproducesNameAndValues) {
     h.dispatch(vst2::kEffSetProgram, 0, 3);
     EXPECT_EQ(h.programName(), "Lead vocal");
     for (int32_t i = 0; i < kNumRows; ++i) {
-        const float expected = i == kMix ? 0.125f : i == kGain ? 0.3f : kRows[i].defaultNormalized();
+        const float expected = i == kMix ? 0.125f : i == kGain ? 0.3f
+                                                               : kRows[i].defaultNormalized();
         EXPECT_EQ(h.get(i), expected) << i;
     }
     EXPECT_EQ(h.dispatch(vst2::kEffCopyProgram, 4), 0);
@@ -204,13 +205,20 @@ TEST(CanDo, AnswersByFlagsAndChannels) {
         intptr_t main;   // kDescriptor: 2 in 2 out, channel insert, send
         intptr_t other;  // kOtherDescriptor: 1 in 1 out, sends and receives events
     } cases[] = {
-        {"sendVstEvents", -1, 1},         {"sendVstMidiEvent", -1, 1},
-        {"receiveVstEvents", -1, 1},      {"receiveVstMidiEvent", -1, 1},
-        {"plugAsChannelInsert", 1, -1},   {"plugAsSend", 1, -1},
-        {"1in1out", -1, 1},               {"1in2out", -1, -1},
-        {"2in1out", -1, -1},              {"2in2out", 1, -1},
-        {"PlugAsSend", -1, -1},           {"plugAsSend ", -1, -1},
-        {"", -1, -1},                     {"bypass", -1, -1},
+        {"sendVstEvents", -1, 1},
+        {"sendVstMidiEvent", -1, 1},
+        {"receiveVstEvents", -1, 1},
+        {"receiveVstMidiEvent", -1, 1},
+        {"plugAsChannelInsert", 1, -1},
+        {"plugAsSend", 1, -1},
+        {"1in1out", -1, 1},
+        {"1in2out", -1, -1},
+        {"2in1out", -1, -1},
+        {"2in2out", 1, -1},
+        {"PlugAsSend", -1, -1},
+        {"plugAsSend ", -1, -1},
+        {"", -1, -1},
+        {"bypass", -1, -1},
     };
     Hosted main;
     Hosted other(&entryOther);

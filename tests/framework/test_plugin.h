@@ -14,14 +14,14 @@ namespace testplug {
 
 // Rows of kDescriptor.
 enum Row : int32_t {
-    kMix = 0,      // kContinuous 0..1, default 0.25
-    kAmount,       // kInteger 0..100, default 50, label "%"
-    kSwitch,       // kEnumerated 0..1 "off" "on", default 0
-    kGain,         // kGainDb -60..+12 dB, default 0 dB
-    kChannel,      // kInteger 1..16, default 1
-    kTuning,       // kInteger 415..466, default 440
-    kMode,         // kEnumerated 0..15 "M0".."M15", default 3
-    kLong,         // kContinuous, name and label longer than any host buffer
+    kMix = 0,  // kContinuous 0..1, default 0.25
+    kAmount,   // kInteger 0..100, default 50, label "%"
+    kSwitch,   // kEnumerated 0..1 "off" "on", default 0
+    kGain,     // kGainDb -60..+12 dB, default 0 dB
+    kChannel,  // kInteger 1..16, default 1
+    kTuning,   // kInteger 415..466, default 440
+    kMode,     // kEnumerated 0..15 "M0".."M15", default 3
+    kLong,     // kContinuous, name and label longer than any host buffer
     kNumRows
 };
 

@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        // to its own buffer: a float cannot hold an atom sequence)
                 const uint32_t p = in.u8();
                 void* to = p == b.midiOutputPort() ? static_cast<void*>(midiOut.get())
-                                                    : static_cast<void*>(&controls[p % ports]);
+                                                   : static_cast<void*>(&controls[p % ports]);
                 d->connect_port(h, p, (in.u8() & 1) ? nullptr : to);
                 break;
             }

@@ -31,8 +31,8 @@ double anyValue(fuzz::Input& in) {
 
 ParamID anyId(fuzz::Input& in) {
     const uint8_t shape = in.u8();
-    if (shape < 150) return shape % 40;                     // own IDs and a few past them
-    if (shape < 220) return 0x10000u + (shape % 60);        // MIDI-mapped and past them
+    if (shape < 150) return shape % 40;               // own IDs and a few past them
+    if (shape < 220) return 0x10000u + (shape % 60);  // MIDI-mapped and past them
     return static_cast<ParamID>(in.i32());
 }
 

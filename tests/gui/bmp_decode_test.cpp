@@ -55,9 +55,17 @@ std::vector<uint8_t> makeBmp(int w, int h, int bits, bool topDown) {
 }  // namespace
 
 TEST(BmpDecode, SupportedLayouts) {
-    const struct { int w, h, bits; bool topDown; } cases[] = {
-        {5, 3, 24, false}, {5, 3, 24, true}, {4, 4, 24, false}, {1, 1, 24, false},
-        {7, 2, 8, false}, {7, 2, 8, true}, {439, 3, 24, false},
+    const struct {
+        int w, h, bits;
+        bool topDown;
+    } cases[] = {
+        {5, 3, 24, false},
+        {5, 3, 24, true},
+        {4, 4, 24, false},
+        {1, 1, 24, false},
+        {7, 2, 8, false},
+        {7, 2, 8, true},
+        {439, 3, 24, false},
     };
     for (const auto& c : cases) {
         const std::vector<uint8_t> file = makeBmp(c.w, c.h, c.bits, c.topDown);
@@ -79,7 +87,12 @@ TEST(BmpDecode, SupportedLayouts) {
 
 TEST(BmpDecode, RefusesMalformedData) {
     const std::vector<uint8_t> good = makeBmp(5, 3, 24, false);
-    struct Case { const char* what; size_t at; int width; uint32_t value; };
+    struct Case {
+        const char* what;
+        size_t at;
+        int width;
+        uint32_t value;
+    };
     const Case cases[] = {
         {"magic", 0, 1, 'X'},
         {"pixel offset past the end", 10, 4, 100000},
@@ -122,6 +135,6 @@ TEST(BmpDecode, PaletteIndexPastAShortPaletteIsBlack) {
     put32(file, 14 + 32, 4);  // 4 colours; the rows still start at the stored offset
     DecodedImage image;
     ASSERT_TRUE(decodeBmpFile(file.data(), file.size(), image));
-    EXPECT_EQ(image.pixels[7 + 0], paletteColour(3));   // x 0, y 1: index 3
-    EXPECT_EQ(image.pixels[7 + 1], 0u);                 // index 10
+    EXPECT_EQ(image.pixels[7 + 0], paletteColour(3));  // x 0, y 1: index 3
+    EXPECT_EQ(image.pixels[7 + 1], 0u);                // index 10
 }

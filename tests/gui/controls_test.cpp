@@ -36,7 +36,7 @@ TEST_F(ControlsTest, KnobLinearDragFollowsThePointerWithinRange) {
     frame.mouseMoved(CPoint(40, -500), kLButton);  // far past the top: the maximum
     EXPECT_EQ(knob->getValue(), 1.0f);
     frame.mouseMoved(CPoint(-100, 119), kLButton);  // outside the knob, still its drag
-    EXPECT_EQ(knob->getValue(), 0.0f);  // 759 pixels of travel back: the minimum
+    EXPECT_EQ(knob->getValue(), 0.0f);              // 759 pixels of travel back: the minimum
     frame.mouseUp(CPoint(-100, 119), kLButton);
     frame.mouseMoved(CPoint(30, 0), 0);  // after release: no change
     EXPECT_EQ(knob->getValue(), 0.0f);
@@ -242,7 +242,11 @@ TEST_F(MenuTest, ChoiceByKeys) {
 
 TEST_F(MenuTest, PopupStaysInsideThePanel) {
     const CRect panel(0, 0, 200, 120);
-    struct Case { CRect menu; int entries; const char* what; };
+    struct Case {
+        CRect menu;
+        int entries;
+        const char* what;
+    };
     const Case cases[] = {
         {CRect(10, 10, 60, 22), 4, "below"},
         {CRect(10, 100, 60, 112), 4, "flipped above"},

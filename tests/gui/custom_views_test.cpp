@@ -29,9 +29,21 @@ TEST_F(PanelFixture, StripKnobShowsNearestImageKeptInStrip) {
     const CRect rect(265, 210, 309, 244);
     auto* knob = new CStripKnob(rect, nullptr, 0, 37, 34, strip, CPoint(21, 21));
     frame.addView(knob);
-    const struct { float value; int image; } cases[] = {
-        {0.0f, 0}, {0.48f, 17}, {0.5f, 18}, {1.0f, 36}, {-0.2f, 0}, {-7.0f, 0}, {1.3f, 36},
-        {1e30f, 36}, {-1e30f, 0}, {0.013f, 0}, {0.014f, 1},
+    const struct {
+        float value;
+        int image;
+    } cases[] = {
+        {0.0f, 0},
+        {0.48f, 17},
+        {0.5f, 18},
+        {1.0f, 36},
+        {-0.2f, 0},
+        {-7.0f, 0},
+        {1.3f, 36},
+        {1e30f, 36},
+        {-1e30f, 0},
+        {0.013f, 0},
+        {0.014f, 1},
     };
     for (const auto& c : cases) {
         knob->setValue(c.value);
@@ -44,7 +56,11 @@ TEST_F(PanelFixture, StripKnobShowsNearestImageKeptInStrip) {
 
 TEST_F(PanelFixture, KeyLedDrawsHalfAtOffsetAndLeavesTheRestOfTheKey) {
     CBitmap* led = makeCodedBitmap(14, 28);
-    struct Key { CRect rect; int dx, dy; CRect ledOnPanel; };
+    struct Key {
+        CRect rect;
+        int dx, dy;
+        CRect ledOnPanel;
+    };
     const Key keys[] = {
         {CRect(87, 244, 121, 270), 14, 6, CRect(101, 250, 115, 264)},  // white key C
         {CRect(33, 235, 78, 251), 30, 0, CRect(63, 235, 77, 249)},     // black key C#
@@ -87,12 +103,18 @@ TEST_F(PanelFixture, DeviationMeterPointer) {
     frame.addView(meter);
     const uint32_t yellow = kYellowCColor.pixel();
 
-    const struct { float cents; int centre; } pointers[] = {{-50, 211}, {0, 299}, {50, 387}};
+    const struct {
+        float cents;
+        int centre;
+    } pointers[] = {{-50, 211}, {0, 299}, {50, 387}};
     for (const auto& p : pointers) {
         meter->setValue(p.cents);
         draw();
         // Rows from which each column is yellow down to row 69; above it, the bar.
-        const struct { int dx; int firstRow; } columns[] = {
+        const struct {
+            int dx;
+            int firstRow;
+        } columns[] = {
             {0, 63}, {1, 64}, {-1, 64}, {2, 66}, {-2, 66}};
         for (const auto& c : columns) {
             const int x = p.centre + c.dx;

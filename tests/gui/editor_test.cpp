@@ -124,11 +124,14 @@ TEST_F(EditorTest, CircularKnobModeFollowsTheAngle) {
     editor->open(nullptr);
     CFrame* frame = editor->getFrame();
     const CPoint centre(10 + 22, 10 + 17);
-    const struct { CPoint at; float value; } cases[] = {
-        {CPoint(centre.x, centre.y - 10), 0.5f},                 // straight up: the middle
-        {CPoint(centre.x + 10, centre.y), 0.5f + 1.0f / 3.0f},   // right: 90 of 270 degrees on
+    const struct {
+        CPoint at;
+        float value;
+    } cases[] = {
+        {CPoint(centre.x, centre.y - 10), 0.5f},                // straight up: the middle
+        {CPoint(centre.x + 10, centre.y), 0.5f + 1.0f / 3.0f},  // right: 90 of 270 degrees on
         {CPoint(centre.x - 10, centre.y), 0.5f - 1.0f / 3.0f},
-        {CPoint(centre.x - 10, centre.y + 10), 0.0f},            // the end of the sweep
+        {CPoint(centre.x - 10, centre.y + 10), 0.0f},  // the end of the sweep
     };
     for (const auto& c : cases) {
         frame->mouseDown(c.at, kLButton);
@@ -149,8 +152,8 @@ TEST_F(EditorTest, KeysTheFocusedViewDoesNotUseReachTheEditor) {
     CFrame* frame = editor->getFrame();
     EXPECT_EQ(frame->keyDown(character('x')), 1);  // no focus: straight to the editor
     EXPECT_EQ(frame->keyDown(character('y')), -1);
-    click(*frame, CPoint(110, 15));  // the field takes the focus and the characters
-    frame->keyDown(character('2'));  // in place of the selected "1"
+    click(*frame, CPoint(110, 15));                      // the field takes the focus and the characters
+    frame->keyDown(character('2'));                      // in place of the selected "1"
     EXPECT_EQ(frame->keyDown(key(vst2::kVKeyTab)), -1);  // not the field's: the editor's
     EXPECT_EQ(editor->keys, (std::vector<int32_t>{'x', 'y', 0}));
     frame->keyDown(key(vst2::kVKeyReturn));

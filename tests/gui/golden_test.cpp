@@ -141,9 +141,20 @@ TEST(Golden, ComposedTestPanel) {
 // decoded pixels against goldens (a change of the artwork is reviewed by its golden diff).
 TEST(Golden, ArtworkBitmaps) {
     const struct { int number, width, height; } artwork[] = {
-        {128, 439, 293}, {129, 22, 62}, {130, 44, 1258}, {131, 14, 28}, {132, 14, 28},
-        {135, 44, 1258}, {136, 81, 12}, {137, 81, 12}, {138, 114, 12}, {139, 114, 12},
-        {140, 39, 12}, {141, 39, 12}, {142, 21, 12}, {143, 184, 8},
+        {128, 439, 293},
+        {129, 22, 62},
+        {130, 44, 1258},
+        {131, 14, 28},
+        {132, 14, 28},
+        {135, 44, 1258},
+        {136, 81, 12},
+        {137, 81, 12},
+        {138, 114, 12},
+        {139, 114, 12},
+        {140, 39, 12},
+        {141, 39, 12},
+        {142, 21, 12},
+        {143, 184, 8},
     };
     for (const auto& a : artwork) {
         const std::string file = std::string(CANTORIX_ARTWORK_DIR) + "/bitmap" + std::to_string(a.number) + ".bmp";

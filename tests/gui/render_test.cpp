@@ -28,15 +28,20 @@ struct Canvas {
 
 TEST(Renderer, BlitTakesTheSourceFromTheOffsetAndStaysInsideEverything) {
     CBitmap* bitmap = makeCodedBitmap(10, 8);
-    const struct { CRect dest; CPoint offset; CRect clip; CRect drawn; } cases[] = {
+    const struct {
+        CRect dest;
+        CPoint offset;
+        CRect clip;
+        CRect drawn;
+    } cases[] = {
         {CRect(5, 5, 15, 13), CPoint(0, 0), CRect(0, 0, 40, 30), CRect(5, 5, 15, 13)},
-        {CRect(5, 5, 15, 13), CPoint(3, 2), CRect(0, 0, 40, 30), CRect(5, 5, 12, 11)},   // source ends
-        {CRect(5, 5, 30, 30), CPoint(0, 0), CRect(0, 0, 40, 30), CRect(5, 5, 15, 13)},   // dest larger
-        {CRect(-4, -3, 6, 5), CPoint(0, 0), CRect(0, 0, 40, 30), CRect(0, 0, 6, 5)},     // off the buffer
+        {CRect(5, 5, 15, 13), CPoint(3, 2), CRect(0, 0, 40, 30), CRect(5, 5, 12, 11)},  // source ends
+        {CRect(5, 5, 30, 30), CPoint(0, 0), CRect(0, 0, 40, 30), CRect(5, 5, 15, 13)},  // dest larger
+        {CRect(-4, -3, 6, 5), CPoint(0, 0), CRect(0, 0, 40, 30), CRect(0, 0, 6, 5)},    // off the buffer
         {CRect(35, 25, 45, 33), CPoint(0, 0), CRect(0, 0, 40, 30), CRect(35, 25, 40, 30)},
-        {CRect(5, 5, 15, 13), CPoint(0, 0), CRect(8, 6, 11, 9), CRect(8, 6, 11, 9)},     // clipped
-        {CRect(5, 5, 15, 13), CPoint(-2, -1), CRect(0, 0, 40, 30), CRect(7, 6, 15, 13)}, // before it
-        {CRect(5, 5, 15, 13), CPoint(20, 0), CRect(0, 0, 40, 30), CRect()},              // past it
+        {CRect(5, 5, 15, 13), CPoint(0, 0), CRect(8, 6, 11, 9), CRect(8, 6, 11, 9)},      // clipped
+        {CRect(5, 5, 15, 13), CPoint(-2, -1), CRect(0, 0, 40, 30), CRect(7, 6, 15, 13)},  // before it
+        {CRect(5, 5, 15, 13), CPoint(20, 0), CRect(0, 0, 40, 30), CRect()},               // past it
     };
     for (const auto& c : cases) {
         Canvas canvas;
@@ -109,7 +114,7 @@ TEST(Renderer, TextIsAntiAliasedInTheFontColourAndAligned) {
     EXPECT_GT(full, 5);
     EXPECT_GT(partial, 5);
     const int width = canvas.context.getStringWidth("440");
-    EXPECT_EQ(width, 15);  // three digits of 5 pixels, as the face's metrics give
+    EXPECT_EQ(width, 15);                         // three digits of 5 pixels, as the face's metrics give
     EXPECT_NEAR((minX + maxX) / 2.0, 30.0, 1.5);  // centred
     EXPECT_NEAR((minY + maxY) / 2.0, 7.0, 1.5);
     EXPECT_LE(maxY - minY + 1, 8);  // digits of a 9-pixel face

@@ -25,8 +25,7 @@ std::vector<float> ramp(size_t n, float scale, float phase = 0) {
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool oneLine(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
@@ -122,8 +121,7 @@ TEST(Cli, MidiFileEventsArriveAtTheirFrame) {
     }
     // Tick 1: 0.005 s; tick 11: 0.055 s; tick 100: 0.5 s; tick 120: 0.5 + 20 * 0.01 s.
     const std::vector<std::pair<int64_t, int>> expected = {
-        {std::lround(0.005 * rate), 60}, {std::lround(0.055 * rate), 61}, {std::lround(0.5 * rate), 62},
-        {std::lround(0.7 * rate), 63}};
+        {std::lround(0.005 * rate), 60}, {std::lround(0.055 * rate), 61}, {std::lround(0.5 * rate), 62}, {std::lround(0.7 * rate), 63}};
     EXPECT_EQ(marks, expected);
 }
 
@@ -215,9 +213,12 @@ TEST(Cli, BadInputGivesOneLineAndLeavesNoOutput) {
         const auto res = runCantorix(c.args);
         std::string what;
         for (const std::string& a : c.args) what += a + " ";
-        EXPECT_EQ(res.status, c.status) << what << "\n" << res.err;
-        EXPECT_TRUE(oneLine(res.err)) << what << "\n" << res.err;
-        EXPECT_NE(res.err.find(c.message), std::string::npos) << what << "\n" << res.err;
+        EXPECT_EQ(res.status, c.status) << what << "\n"
+                                        << res.err;
+        EXPECT_TRUE(oneLine(res.err)) << what << "\n"
+                                      << res.err;
+        EXPECT_NE(res.err.find(c.message), std::string::npos) << what << "\n"
+                                                              << res.err;
         EXPECT_EQ(hosttest::filesIn(d), before) << what;  // no output, no temporary file
     }
 }
@@ -229,8 +230,7 @@ TEST(Cli, KeysInEverySpellingAndRoundedValuesSaySo) {
     const struct {
         const char* given;
         const char* shown;
-    } keys[] = {{"Bb", "A#"}, {"bb", "A#"}, {"Db", "C#"}, {"db", "C#"}, {"f#", "F#"}, {"E#", "F"},
-                {"Cb", "B"},  {"Gb", "F#"}, {"a", "A"},   {"A#", "A#"}};
+    } keys[] = {{"Bb", "A#"}, {"bb", "A#"}, {"Db", "C#"}, {"db", "C#"}, {"f#", "F#"}, {"E#", "F"}, {"Cb", "B"}, {"Gb", "F#"}, {"a", "A"}, {"A#", "A#"}};
     for (const auto& k : keys) {
         const auto res = runCantorix({"render", d + "/in.wav", d + "/out.wav", "--plugin", fx, "--set",
                                       std::string("Key=") + k.given});
@@ -298,8 +298,10 @@ TEST(Cli, HonestSummariesAndEachVerbsHelp) {
         res = runCantorix({v.verb, "--help"});
         EXPECT_EQ(res.status, 0) << v.verb;
         EXPECT_EQ(res.out.rfind(std::string("Usage: cantorix ") + v.verb, 0), 0u) << res.out;
-        EXPECT_NE(res.out.find(v.own), std::string::npos) << v.verb << ":\n" << res.out;
-        EXPECT_EQ(res.out.find(v.other), std::string::npos) << v.verb << ":\n" << res.out;
+        EXPECT_NE(res.out.find(v.own), std::string::npos) << v.verb << ":\n"
+                                                          << res.out;
+        EXPECT_EQ(res.out.find(v.other), std::string::npos) << v.verb << ":\n"
+                                                            << res.out;
     }
 }
 

@@ -112,7 +112,8 @@ TEST(CliSafety, DataBeyondThe32BitSizes) {
     } catch (const std::runtime_error& e) {
         const std::string m = e.what();
         EXPECT_NE(m.find("x.aiff: 552960000 frames of 2 channels make 4.1 GiB, more than .aiff files can hold"),
-                  std::string::npos) << m;
+                  std::string::npos)
+            << m;
         EXPECT_NE(m.find("caf"), std::string::npos) << m;
         EXPECT_NE(m.find("wav (as RF64)"), std::string::npos) << m;
     }
@@ -210,10 +211,12 @@ TEST(CliSafety, AnInputThatEndsBeforeItsFramesIsAnError) {
     const auto piped = hosttest::runCantorixPiped({"render", "-", d + "/out.wav", "--plugin", fx, "--quiet"},
                                                   hosttest::runCantorixPiped({"render", d + "/in.wav", "-", "--type",
                                                                               "flac", "--plugin", fx, "--quiet"},
-                                                                             "").out);
+                                                                             "")
+                                                      .out);
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_NE(piped.err.find("standard input: warning: the file does not give its length exactly; 48000 frames read"),
-              std::string::npos) << piped.err;
+              std::string::npos)
+        << piped.err;
     EXPECT_EQ(readAudioFile(d + "/out.wav").frames(), 48000);
 }
 
@@ -290,7 +293,7 @@ TEST(CliSafety, SoakAllocatesForWhatRuns) {
             ::_exit(127);
         }
         int status = 0;
-        rusage usage {};
+        rusage usage{};
         ::wait4(pid, &status, 0, &usage);
         *maxKiB = usage.ru_maxrss;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -93,8 +93,10 @@ TEST(CliSignals, AnalysisStopsAndLeavesNothing) {
     };
     for (const auto& c : cases) {
         const Interrupted r = interruptWhen(c.args, "analysing", c.sig);
-        EXPECT_TRUE(r.sawBar) << c.args[0] << ": no progress bar during the analysis\n" << r.output;
-        EXPECT_EQ(r.status, 128 + c.sig) << c.args[0] << " " << strsignal(c.sig) << "\n" << r.output;
+        EXPECT_TRUE(r.sawBar) << c.args[0] << ": no progress bar during the analysis\n"
+                              << r.output;
+        EXPECT_EQ(r.status, 128 + c.sig) << c.args[0] << " " << strsignal(c.sig) << "\n"
+                                         << r.output;
         EXPECT_NE(r.output.find("interrupted"), std::string::npos) << r.output;
         EXPECT_EQ(hosttest::filesIn(d), std::vector<std::string>{"long.wav"}) << c.args[0] << " " << strsignal(c.sig);
     }

@@ -185,7 +185,9 @@ TEST(CliOutputs, OpusFromAnotherRateIsConvertedTo48kHz) {
         int outRate;
         bool told;
     } cases[] = {
-        {44100, {}, 48000, true}, {22050, {"--type", "opus"}, 48000, true}, {24000, {}, 24000, false},
+        {44100, {}, 48000, true},
+        {22050, {"--type", "opus"}, 48000, true},
+        {24000, {}, 24000, false},
         {44100, {"--rate", "16000"}, 16000, false},
     };
     for (const auto& c : cases) {
@@ -219,10 +221,14 @@ TEST(CliOutputs, EveryWritableTypeIsWrittenAndOthersRefused) {
         const char* ext;
         int major, subtype;  // subtype 0: any
     } cases[] = {
-        {"wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16},  {"aif", SF_FORMAT_AIFF, SF_FORMAT_PCM_16},
-        {"caf", SF_FORMAT_CAF, SF_FORMAT_PCM_16},  {"w64", SF_FORMAT_W64, SF_FORMAT_PCM_16},
-        {"au", SF_FORMAT_AU, SF_FORMAT_PCM_16},    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-        {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},   {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
+        {"wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16},
+        {"aif", SF_FORMAT_AIFF, SF_FORMAT_PCM_16},
+        {"caf", SF_FORMAT_CAF, SF_FORMAT_PCM_16},
+        {"w64", SF_FORMAT_W64, SF_FORMAT_PCM_16},
+        {"au", SF_FORMAT_AU, SF_FORMAT_PCM_16},
+        {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+        {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+        {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
     };
     for (const auto& c : cases) {
         const std::string out = d + "/out." + c.ext;

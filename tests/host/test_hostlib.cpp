@@ -66,8 +66,8 @@ TEST(HostLib, DrivesThePluginInTheOrderOfAHost) {
     FixtureLog* log = l.log;
     l.plugin.reset();  // suspend and close
 
-    const std::vector<int32_t> expected = {vst2::kEffOpen,          vst2::kEffSetSampleRate,
-                                           vst2::kEffSetBlockSize,  vst2::kEffMainsChanged,
+    const std::vector<int32_t> expected = {vst2::kEffOpen, vst2::kEffSetSampleRate,
+                                           vst2::kEffSetBlockSize, vst2::kEffMainsChanged,
                                            vst2::kEffProcessEvents, vst2::kEffMainsChanged,
                                            vst2::kEffClose};
     EXPECT_EQ(std::vector<int32_t>(log->opcodes, log->opcodes + log->calls), expected);

@@ -48,8 +48,7 @@ TEST(KeyFinder, KnownKeysComeFirstInTuneAndOut) {
     const struct {
         int key;
         const char* scale;
-    } cases[] = {{2, "MAJOR"}, {9, "MINOR"}, {4, "HARMONIC MINOR"}, {7, "MELODIC MINOR"}, {2, "DORIAN"},
-                 {7, "MIXOLYDIAN"}, {5, "LYDIAN"}, {4, "PHRYGIAN"}, {10, "MAJOR"}, {0, "HARMONIC MINOR"}};
+    } cases[] = {{2, "MAJOR"}, {9, "MINOR"}, {4, "HARMONIC MINOR"}, {7, "MELODIC MINOR"}, {2, "DORIAN"}, {7, "MIXOLYDIAN"}, {5, "LYDIAN"}, {4, "PHRYGIAN"}, {10, "MAJOR"}, {0, "HARMONIC MINOR"}};
     const struct {
         const char* name;
         std::vector<double> cents;
@@ -64,7 +63,8 @@ TEST(KeyFinder, KnownKeysComeFirstInTuneAndOut) {
             const PitchClassProfile p = profileOf(melody(c.key, c.scale, t.cents, t.offset));
             const std::vector<KeyCandidate> ranked = rankKeys(p);
             ASSERT_FALSE(ranked.empty());
-            EXPECT_EQ(ranked[0].name(), want) << t.name << "; report:\n" << keyReport(ranked, p)[0];
+            EXPECT_EQ(ranked[0].name(), want) << t.name << "; report:\n"
+                                              << keyReport(ranked, p)[0];
             EXPECT_EQ(ranked[0].mask, transposeMask(scaleMaskInC(c.scale), c.key)) << want << ", " << t.name;
             EXPECT_GT(ranked[0].share, 0.9) << want << ", " << t.name;
             if (t.offset != 0) {

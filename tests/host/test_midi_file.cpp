@@ -14,16 +14,16 @@ TEST(MidiFile, FormatZeroWithRunningStatusAndTempoChange) {
     // 480 ticks per quarter; 120 bpm until tick 960, then 60 bpm.
     Track t;
     t.at(0, {0x90, 60, 100})
-        .at(480, {62, 90})         // running status: note-on 62 at 0.5 s
-        .at(0, {0xB0, 1, 64})      // controller at the same time, after the note
-        .tempo(480, 1000000)       // tick 960 (1.0 s): 60 bpm from here
-        .at(480, {0x90, 64, 80})   // tick 1440: 480 ticks at 60 bpm after 1.0 s = 2.0 s
-        .at(0, {0xC0, 5})          // program change: one data byte
-        .at(240, {0xD0, 7})        // channel pressure, one data byte, 0.5 s later
+        .at(480, {62, 90})                // running status: note-on 62 at 0.5 s
+        .at(0, {0xB0, 1, 64})             // controller at the same time, after the note
+        .tempo(480, 1000000)              // tick 960 (1.0 s): 60 bpm from here
+        .at(480, {0x90, 64, 80})          // tick 1440: 480 ticks at 60 bpm after 1.0 s = 2.0 s
+        .at(0, {0xC0, 5})                 // program change: one data byte
+        .at(240, {0xD0, 7})               // channel pressure, one data byte, 0.5 s later
         .at(0, {0xF0, 0x02, 0x01, 0xF7})  // system exclusive, skipped
         .at(10, {0x80, 60, 0})
-        .at(0, {0xFF, 0x01, 0x01, 'x'})   // a text event
-        .at(0, {61, 0})                   // running status kept across it: note-off 61
+        .at(0, {0xFF, 0x01, 0x01, 'x'})  // a text event
+        .at(0, {61, 0})                  // running status kept across it: note-off 61
         .end();
     const MidiFile f = parseMidiFile(smf(0, 480, {t}), "t.mid");
     EXPECT_EQ(f.format, 0);
@@ -31,9 +31,7 @@ TEST(MidiFile, FormatZeroWithRunningStatusAndTempoChange) {
     const struct {
         double seconds;
         uint8_t status, d1, d2;
-    } expected[] = {{0.0, 0x90, 60, 100}, {0.5, 0x90, 62, 90}, {0.5, 0xB0, 1, 64}, {2.0, 0x90, 64, 80},
-                    {2.0, 0xC0, 5, 0},    {2.5, 0xD0, 7, 0},   {2.5 + 10 / 480.0, 0x80, 60, 0},
-                    {2.5 + 10 / 480.0, 0x80, 61, 0}};
+    } expected[] = {{0.0, 0x90, 60, 100}, {0.5, 0x90, 62, 90}, {0.5, 0xB0, 1, 64}, {2.0, 0x90, 64, 80}, {2.0, 0xC0, 5, 0}, {2.5, 0xD0, 7, 0}, {2.5 + 10 / 480.0, 0x80, 60, 0}, {2.5 + 10 / 480.0, 0x80, 61, 0}};
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_NEAR(f.messages[i].seconds, expected[i].seconds, 1e-9) << i;
         EXPECT_EQ(f.messages[i].status, expected[i].status) << i;
@@ -118,7 +116,8 @@ TEST(MidiWriter, RoundTripKeepsTimesToTheMillisecond) {
     double t = 0;
     for (int i = 0; i < 200; ++i) {
         t += 0.0007 * ((i * 37) % 53);  // irregular gaps, some of them zero
-        messages.push_back({t, static_cast<uint8_t>(i % 3 == 0 ? 0xE0 : i % 2 ? 0x90 : 0x80),
+        messages.push_back({t, static_cast<uint8_t>(i % 3 == 0 ? 0xE0 : i % 2 ? 0x90
+                                                                              : 0x80),
                             static_cast<uint8_t>(40 + i % 50), static_cast<uint8_t>(i % 128)});
     }
     messages.push_back({t, 0xC0, 1, 0});  // one data byte

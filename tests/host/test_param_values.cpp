@@ -25,20 +25,20 @@ TEST(ParamValues, MatchesNamesAndDisplayTexts) {
         const char* display;  // what the plug-in shows afterwards
     } cases[] = {
         {"Key=D#", "D#"},
-        {"key = d#", "D#"},                        // case and blanks
+        {"key = d#", "D#"},                            // case and blanks
         {"Scale#1=HARMONIC MINOR", "HARMONIC MINOR"},  // a choice with a blank in it
-        {"Scale#1=midi effect", "MIDI EFFECT"},    // the first choice (normalised 0)
-        {"Key=B", "B"},                            // the last choice (normalised 1)
+        {"Scale#1=midi effect", "MIDI EFFECT"},        // the first choice (normalised 0)
+        {"Key=B", "B"},                                // the last choice (normalised 1)
         {"Mute=on", "on"},
         {"Mute=off", "off"},
         {"Gain=80", "80"},
-        {"Gain=80%", "80"},                        // with the unit label
+        {"Gain=80%", "80"},  // with the unit label
         {"Gain=0", "0"},
         {"Gain=100", "100"},
-        {"Gain=37.4", "37"},                       // nearest whole number that the plug-in shows
+        {"Gain=37.4", "37"},  // nearest whole number that the plug-in shows
         {"Midi channel=16", "16"},
         {"Midi channel=7", "7"},
-        {"Drive=3.5", "3.500000"},                 // a continuous parameter, by number
+        {"Drive=3.5", "3.500000"},  // a continuous parameter, by number
         {"Drive=-12 dB", "-12.000000"},
         {"Select scale=#2", "#2"},
     };

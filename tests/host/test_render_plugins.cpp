@@ -104,7 +104,8 @@ TEST(RenderPlugins, ThirdPartyEffectFromDebian) {
     writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate}, {l, r});
     const std::vector<std::string> sets = {"Master=-6", "High=-24", "Low-Mid Freq=300 Hz"};
     const auto res = runCantorix(withSets({"render", d + "/in.wav", d + "/out.wav", "--plugin", kThirdParty,
-                                           "--block", "300", "--quiet"}, sets));
+                                           "--block", "300", "--quiet"},
+                                          sets));
     ASSERT_EQ(res.status, 0) << res.err;
     const AudioData out = readAudioFile(d + "/out.wav");
     expectSameAudio(out.channels, renderDirect(kThirdParty, sets, {l, r}, rate, 300));
@@ -125,7 +126,8 @@ TEST(RenderPlugins, CantorixRendersWhatItsLoaderRenders) {
     writeAudioFile(d + "/in.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate}, {voice});
     const std::vector<std::string> sets = {"Scale#1=MAJOR", "Key=D", "Ratio=80"};
     const auto res = runCantorix(withSets({"render", d + "/in.wav", d + "/out.wav", "--plugin", hosttest::cantorixSo(),
-                                           "--block", "256", "--quiet"}, sets));
+                                           "--block", "256", "--quiet"},
+                                          sets));
     ASSERT_EQ(res.status, 0) << res.err;
     const AudioData out = readAudioFile(d + "/out.wav");
     expectSameAudio(out.channels, renderDirect(hosttest::cantorixSo(), sets, {voice}, rate, 256));
@@ -146,7 +148,8 @@ TEST(RenderPlugins, CantorixFollowsMidiNotesAtTheirFrames) {
     std::ofstream(d + "/notes.mid", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::vector<std::string> sets = {"Scale#1=MIDI EFFECT"};
     const auto res = runCantorix(withSets({"render", d + "/in.wav", d + "/out.wav", "--plugin", hosttest::cantorixSo(),
-                                           "--midi", d + "/notes.mid", "--block", "500", "--quiet"}, sets));
+                                           "--midi", d + "/notes.mid", "--block", "500", "--quiet"},
+                                          sets));
     ASSERT_EQ(res.status, 0) << res.err;
     const AudioData out = readAudioFile(d + "/out.wav");
     const auto midi = toFrames(parseMidiFile(bytes, "notes.mid"), rate);
@@ -160,9 +163,7 @@ TEST(RenderPlugins, CantorixMidiEffectKeepsTheVoiceAfterRests) {
     if (!hosttest::cantorixSoBuilt()) GTEST_SKIP() << hosttest::cantorixSo() << " is not built yet";
     const int rate = 44100;
     const std::vector<SungNote> notes = {
-        {60.3, 0.45, 'a', 0.15}, {64.25, 0.40, 'e', 0.15}, {62.2, 0.35, 'o', 0.15},
-        {55.3, 0.50, 'a', 0.15}, {57.2, 0.45, 'i', 0.15}, {59.7, 0.40, 'e', 0.15},
-        {67.2, 0.50, 'o', 0.15}, {52.3, 0.50, 'a', 0.15}, {60.2, 0.80, 'a', 0}};
+        {60.3, 0.45, 'a', 0.15}, {64.25, 0.40, 'e', 0.15}, {62.2, 0.35, 'o', 0.15}, {55.3, 0.50, 'a', 0.15}, {57.2, 0.45, 'i', 0.15}, {59.7, 0.40, 'e', 0.15}, {67.2, 0.50, 'o', 0.15}, {52.3, 0.50, 'a', 0.15}, {60.2, 0.80, 'a', 0}};
     const int nearestInCMajor[] = {60, 64, 62, 55, 57, 60, 67, 52, 60};
     const VoiceOptions options;
     const std::vector<float> voice = synthesizeVoice(notes, rate, options);
@@ -204,7 +205,8 @@ TEST(RenderPlugins, CantorixDemoBringsTheVoiceOntoTheNotes) {
     ASSERT_NE(at, std::string::npos) << res.out;
     double before = 0, before90 = 0, after = 0, after90 = 0;
     ASSERT_EQ(std::sscanf(res.out.c_str() + at, "before: median %lf cents, 90%% %lf cents; after: median %lf cents, 90%% %lf",
-                          &before, &before90, &after, &after90), 4)
+                          &before, &before90, &after, &after90),
+              4)
         << res.out;
     EXPECT_GT(before, 20.0) << res.out;
     EXPECT_LT(after, 0.5 * before) << res.out;
@@ -282,7 +284,8 @@ TEST(RenderPlugins, MidiChangesAreToldOfTheMessageThatMadeThem) {
         EXPECT_NE(res.err.find("MIDI: program change set Select scale to #2 at 0.00 s\n"), std::string::npos) << res.err;
         for (const char* wrong : {"program change set Ratio", "channel volume set", "controller 91 set",
                                   "modulation wheel set Select scale"})
-            EXPECT_EQ(res.err.find(wrong), std::string::npos) << wrong << "\n" << res.err;
+            EXPECT_EQ(res.err.find(wrong), std::string::npos) << wrong << "\n"
+                                                              << res.err;
         EXPECT_EQ(res.err.find("warning:") != std::string::npos, c.warned) << res.err;
     }
 }

@@ -99,7 +99,9 @@ TEST(VoicePitch, FftEstimateMatchesTheDirectSums) {
         double phase = 0;
         for (size_t i = 0; i < x.size(); ++i) {
             const double t = i / rate;
-            const double hz = t < 1 ? 75 : t < 2 ? 950 : t < 3 ? 100 * std::pow(8.0, t - 2) : 330;
+            const double hz = t < 1 ? 75 : t < 2 ? 950
+                                       : t < 3   ? 100 * std::pow(8.0, t - 2)
+                                                 : 330;
             phase += 2 * M_PI * hz / rate;
             const double amp = t < 3 ? 0.4 : 0.005;
             x[i] = static_cast<float>(amp * (std::sin(phase) + 0.8 * std::sin(2 * phase) + 0.5 * std::sin(3 * phase)));

@@ -46,12 +46,10 @@ inline Take makeTake(std::string name, const std::vector<std::pair<int, double>>
 inline std::vector<Take> transcriptionTakes() {
     std::vector<Take> takes;
     // Steps: a scale up and down, each note detached by a short breath.
-    takes.push_back(makeTake("steps", {{60, .3}, {62, .3}, {64, .3}, {65, .3}, {67, .3}, {69, .3}, {71, .3},
-                                       {72, .5}, {71, .3}, {69, .3}, {67, .3}, {65, .3}, {64, .3}, {62, .3}, {60, .6}},
+    takes.push_back(makeTake("steps", {{60, .3}, {62, .3}, {64, .3}, {65, .3}, {67, .3}, {69, .3}, {71, .3}, {72, .5}, {71, .3}, {69, .3}, {67, .3}, {65, .3}, {64, .3}, {62, .3}, {60, .6}},
                              0.12));
     // Legato: leaps and steps joined by glides, 20 to 40 cents off.
-    takes.push_back(makeTake("legato", {{57, .4}, {60, .25}, {64, .5}, {62, .3}, {67, .6}, {65, .25}, {64, .25},
-                                        {60, .4}, {62, .35}, {57, .8}},
+    takes.push_back(makeTake("legato", {{57, .4}, {60, .25}, {64, .5}, {62, .3}, {67, .6}, {65, .25}, {64, .25}, {60, .4}, {62, .35}, {57, .8}},
                              0, {+25, -30, +38, -22, +31, -40, +20, -27}));
     // Vibrato: long notes with a wide vibrato (a semitone from peak to peak), two of them joined.
     {

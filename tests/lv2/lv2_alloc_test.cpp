@@ -26,8 +26,7 @@ TEST(Lv2Allocation, RunAllocatesNothing) {
     // The events' byte vectors are made before counting.
     std::vector<TimedMidi> events[5];
     for (int k = 0; k < 5; ++k)
-        events[k] = {{10, {0x90, uint8_t(60 + k), 90}}, {20, {0xB0, 1, uint8_t(20 * k)}},
-                     {30, {0xC0, uint8_t(k % 2)}}, {40, {0xB0, 126, 0}}};
+        events[k] = {{10, {0x90, uint8_t(60 + k), 90}}, {20, {0xB0, 1, uint8_t(20 * k)}}, {30, {0xC0, uint8_t(k % 2)}}, {40, {0xB0, 126, 0}}};
 
     const long before = countingnew::allocations.load();
     const uint32_t sizes[] = {1, 64, 256, 1000, 4096, 9000, 0, 17};

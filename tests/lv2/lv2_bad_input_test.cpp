@@ -78,9 +78,9 @@ TEST(Lv2BadInput, UnconnectedAndLateConnectedPorts) {
     std::vector<float> out(512, 1.0f);
     lilv_instance_connect_port(fx, 2, out.data());  // only out_l, late
     lilv_instance_run(fx, 512);
-    for (float v : out) EXPECT_EQ(v, 0.0f);  // silence in, silence out
+    for (float v : out) EXPECT_EQ(v, 0.0f);      // silence in, silence out
     lilv_instance_connect_port(fx, 2, nullptr);  // disconnected again
-    lilv_instance_run(fx, 100000);  // longer than any block the host announced
+    lilv_instance_run(fx, 100000);               // longer than any block the host announced
     lilv_instance_deactivate(fx);
     lilv_instance_free(fx);
 
@@ -127,10 +127,8 @@ TEST(Lv2BadInput, MalformedAtomSequences) {
         {"nothing more", [](std::vector<uint8_t>&, LV2_URID, LV2_URID) {}},
         {"size past the sequence",
          [](std::vector<uint8_t>& s, LV2_URID m, LV2_URID) { (*ev)(s, 20, m, 4000, {0x90, 64, 9}); }},
-        {"huge size", [](std::vector<uint8_t>& s, LV2_URID m, LV2_URID) {
-             (*ev)(s, 20, m, 0xFFFFFFF0u, {0x90, 64, 9}); }},
-        {"unknown type", [](std::vector<uint8_t>& s, LV2_URID, LV2_URID o) {
-             (*ev)(s, 20, o, 3, {0x90, 64, 9}); }},
+        {"huge size", [](std::vector<uint8_t>& s, LV2_URID m, LV2_URID) { (*ev)(s, 20, m, 0xFFFFFFF0u, {0x90, 64, 9}); }},
+        {"unknown type", [](std::vector<uint8_t>& s, LV2_URID, LV2_URID o) { (*ev)(s, 20, o, 3, {0x90, 64, 9}); }},
         {"empty and long MIDI", [](std::vector<uint8_t>& s, LV2_URID m, LV2_URID) {
              (*ev)(s, 20, m, 0, {});
              (*ev)(s, 21, m, 6, {0x90, 64, 9, 0x90, 65, 9}); }},
@@ -138,8 +136,7 @@ TEST(Lv2BadInput, MalformedAtomSequences) {
              (*ev)(s, 20, m, 2, {0x90, 64});
              (*ev)(s, 21, m, 2, {64, 9});
              (*ev)(s, 22, m, 3, {0xF8, 0, 0}); }},
-        {"half an event header", [](std::vector<uint8_t>& s, LV2_URID, LV2_URID) {
-             s.insert(s.end(), 8, 0xEE); }},
+        {"half an event header", [](std::vector<uint8_t>& s, LV2_URID, LV2_URID) { s.insert(s.end(), 8, 0xEE); }},
     };
     std::vector<float> reference;
     for (const Case& c : cases) {
@@ -159,8 +156,7 @@ TEST(Lv2BadInput, MalformedAtomSequences) {
         const std::vector<float> input = tone();
         std::vector<float> out(kBlock), outR(kBlock), result;
         for (size_t pos = 0; pos + kBlock <= 8192; pos += kBlock) {
-            lilv_instance_connect_port(fx.instance(), 4, pos == 0 ? static_cast<void*>(exact.data())
-                                                                  : fx.midi().sequence());
+            lilv_instance_connect_port(fx.instance(), 4, pos == 0 ? static_cast<void*>(exact.data()) : fx.midi().sequence());
             fx.midi().clear();
             fx.run(input.data() + pos, input.data() + pos, out.data(), outR.data(), kBlock);
             result.insert(result.end(), out.begin(), out.end());

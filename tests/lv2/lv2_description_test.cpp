@@ -147,7 +147,7 @@ TEST(Lv2Description, ControlPortsFollowTheParameterTable) {
             ASSERT_NE(points, nullptr);
             ASSERT_EQ(lilv_scale_points_size(points), unsigned(info.steps + 1));
             int found = 0;
-            LILV_FOREACH (scale_points, it, points) {
+            LILV_FOREACH(scale_points, it, points) {
                 const LilvScalePoint* p = lilv_scale_points_get(points, it);
                 const float value = lilv_node_as_float(lilv_scale_point_get_value(p));
                 const int k = int(value - info.minimum);
@@ -165,7 +165,8 @@ TEST(Lv2Description, ControlPortsFollowTheParameterTable) {
 
         LilvNodes* units = lilv_port_get_value(plugin, port, unitNode.n);
         const std::string unit = units != nullptr
-            ? lilv_node_as_uri(lilv_nodes_get(units, lilv_nodes_begin(units))) : "";
+                                     ? lilv_node_as_uri(lilv_nodes_get(units, lilv_nodes_begin(units)))
+                                     : "";
         lilv_nodes_free(units);
         if (std::strcmp(info.unit, "%") == 0) EXPECT_EQ(unit, LV2_UNITS__pc);
         else if (std::strcmp(info.unit, "Hz") == 0) EXPECT_EQ(unit, LV2_UNITS__hz);
@@ -177,7 +178,10 @@ TEST(Lv2Description, ChoiceNamesAreScalePoints) {
     // A few names as users know them, looked up the way a host shows an enumeration.
     const LilvPlugin* plugin = Lv2World::get().plugin();
     ASSERT_NE(plugin, nullptr);
-    struct Case { const char* symbol; const char* label; };
+    struct Case {
+        const char* symbol;
+        const char* label;
+    };
     for (const Case c : {Case{"scale1", "HARMONIC MINOR"}, Case{"key", "C#"},
                          Case{"toggle_hotkey", "NUM 1"}, Case{"inhibit_hotkey", "CTRL"}, Case{"scale2", "MIDI EFFECT"}}) {
         SCOPED_TRACE(c.label);
@@ -186,9 +190,10 @@ TEST(Lv2Description, ChoiceNamesAreScalePoints) {
         ASSERT_NE(port, nullptr);
         LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
         bool found = false;
-        LILV_FOREACH (scale_points, it, points)
-            found = found || std::strcmp(lilv_node_as_string(lilv_scale_point_get_label(
-                                             lilv_scale_points_get(points, it))), c.label) == 0;
+        LILV_FOREACH(scale_points, it, points)
+        found = found || std::strcmp(lilv_node_as_string(lilv_scale_point_get_label(
+                                         lilv_scale_points_get(points, it))),
+                                     c.label) == 0;
         lilv_scale_points_free(points);
         EXPECT_TRUE(found);
     }
@@ -218,7 +223,7 @@ TEST(Lv2Description, X11UiInItsOwnBinary) {
     for (const char* predicate : {LV2_CORE__optionalFeature, LV2_CORE__requiredFeature}) {
         Node p(Lv2World::get().uri(predicate));
         LilvNodes* features = lilv_world_find_nodes(w, uiNode.n, p.n, nullptr);
-        LILV_FOREACH (nodes, i, features) {
+        LILV_FOREACH(nodes, i, features) {
             const LilvNode* f = lilv_nodes_get(features, i);
             EXPECT_STRNE(lilv_node_as_uri(f), LV2_UI__resize);
         }

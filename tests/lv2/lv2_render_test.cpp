@@ -117,24 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Lv2Render,
     ::testing::Values(
         RenderCase{"defaults", 44100.0f, 512, 227.0f, {}, {}},
-        RenderCase{"d_major", 48000.0f, 300, 301.0f,
-                   {{0, "scale1", "MAJOR"}, {0, "key", "D"}, {0, "ratio", "80"},
-                    {0, "smoothing", "40"}, {36000, "key", "E"}},
-                   {}},
+        RenderCase{"d_major", 48000.0f, 300, 301.0f, {{0, "scale1", "MAJOR"}, {0, "key", "D"}, {0, "ratio", "80"}, {0, "smoothing", "40"}, {36000, "key", "E"}}, {}},
         // MIDI EFFECT with notes; the modulation wheel changes Ratio (and the port, unchanged at
         // 100, must not undo it), a note on channel 2 is passed over, CC 126 releases the note,
         // program change 1 selects slot #2 (MAJOR), then the host moves the Ratio port.
-        RenderCase{"midi_scale", 44100.0f, 256, 250.0f,
-                   {{0, "scale1", "MIDI EFFECT"}, {50000, "ratio", "90"}},
-                   {{1000, bytes({0x90, 57, 100})},
-                    {9000, bytes({0x90, 60, 90})},
-                    {9100, bytes({0x91, 40, 90})},
-                    {17000, bytes({0xB0, 1, 64})},
-                    {25000, bytes({0x90, 55, 70})},
-                    {25000, bytes({0x80, 55, 0})},
-                    {33000, bytes({0xB0, 126, 0})},
-                    {40000, bytes({0xC0, 1})},
-                    {45000, bytes({0x90, 62, 80})}}}),
+        RenderCase{"midi_scale", 44100.0f, 256, 250.0f, {{0, "scale1", "MIDI EFFECT"}, {50000, "ratio", "90"}}, {{1000, bytes({0x90, 57, 100})}, {9000, bytes({0x90, 60, 90})}, {9100, bytes({0x91, 40, 90})}, {17000, bytes({0xB0, 1, 64})}, {25000, bytes({0x90, 55, 70})}, {25000, bytes({0x80, 55, 0})}, {33000, bytes({0xB0, 126, 0})}, {40000, bytes({0xC0, 1})}, {45000, bytes({0x90, 62, 80})}}}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

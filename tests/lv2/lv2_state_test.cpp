@@ -31,8 +31,7 @@ void setPortValue(const char* symbol, void* user, const void* value, uint32_t si
 
 TEST(Lv2State, SavedSessionReopensWithTheSameValuesAndSound) {
     const std::map<std::string, float> changed = {
-        {"scale1", 6.0f}, {"key", 3.0f}, {"ratio", 70.0f}, {"calibration", 442.0f},
-        {"smoothing", 35.0f}, {"scale2", 2.0f}, {"scale2_d", 0.0f}, {"midi_channel", 5.0f}};
+        {"scale1", 6.0f}, {"key", 3.0f}, {"ratio", 70.0f}, {"calibration", 442.0f}, {"smoothing", 35.0f}, {"scale2", 2.0f}, {"scale2_d", 0.0f}, {"midi_channel", 5.0f}};
     Lv2Instance original;
     for (const auto& [symbol, value] : changed) original.control(symbol.c_str()) = value;
 

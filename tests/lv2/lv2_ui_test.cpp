@@ -218,8 +218,8 @@ TEST_F(Lv2UiTest, EmbeddedPanelFollowsTheHostAndWritesItsEdits) {
 
     // Host changes and the display outputs show after one idle.
     std::vector<float> values = defaults();
-    values[7] = 2.0f;   // key D
-    values[5] = 4.0f;   // Scale#1 MAJOR
+    values[7] = 2.0f;  // key D
+    values[5] = 4.0f;  // Scale#1 MAJOR
     portEvent(port("key"), 2.0f);
     portEvent(port("scale1"), 4.0f);
     portEvent(port("pitch_class"), 9.0f);
@@ -322,8 +322,7 @@ TEST_F(Lv2UiTest, MeterMovesWhileAudioPlays) {
     float shown[3] = {-100.0f, -100.0f, -1.0f};
     for (int block = 0; block < 40; ++block) {
         const std::vector<float> piece(tone.begin() + block * 512, tone.begin() + (block + 1) * 512);
-        dsp.render(piece, 512, block == 3 ? std::vector<TimedMidi>{{0, {0x90, 69, 100}}}
-                                         : std::vector<TimedMidi>{});
+        dsp.render(piece, 512, block == 3 ? std::vector<TimedMidi>{{0, {0x90, 69, 100}}} : std::vector<TimedMidi>{});
         const char* symbols[3] = {"pitch_class", "cents", "midi_note"};
         for (int k = 0; k < 3; ++k) {
             shown[k] = dsp.control(symbols[k]);
@@ -354,9 +353,11 @@ TEST_F(Lv2UiTest, MalformedPortEventsAreIgnored) {
     LV2UI_Widget w = nullptr;
     const LV2_Feature* none[] = {nullptr};
     EXPECT_EQ(descriptor->instantiate(descriptor, "urn:other", CANTORIX_LV2_BUNDLE, writeFunction,
-                                      &host, &w, none), nullptr);
+                                      &host, &w, none),
+              nullptr);
     EXPECT_EQ(descriptor->instantiate(descriptor, CANTORIX_LV2_URI, CANTORIX_LV2_BUNDLE,
-                                      writeFunction, &host, &w, none), nullptr);
+                                      writeFunction, &host, &w, none),
+              nullptr);
 }
 
 }  // namespace

@@ -213,13 +213,23 @@ TEST(ParameterModel, TextsAHostMaySend) {
         const char* text;
         const char* shown;  // the display of the value parsed, or null when refused
     } cases[] = {
-        {kParamRatio, "37", "37"}, {kParamRatio, " 37 % ", "37"}, {kParamRatio, "150", "100"},
-        {kParamRatio, "-3", "0"}, {kParamRatio, "abc", nullptr}, {kParamRatio, "37 Hz", nullptr},
-        {kParamRatio, "", nullptr}, {kParamRatio, "nan", nullptr},
-        {kParamCalibration, "442.5", "443"}, {kParamCalibration, "440hz", "440"},
-        {kParamKey, "c#", "C#"}, {kParamKey, "B", "B"}, {kParamKey, "H", nullptr},
-        {kParamScale1, "harmonic minor", "HARMONIC MINOR"}, {kParamScale1, "3", "CHROMATIC"},
-        {kParamScale1, "16", nullptr}, {kParamInhibit, "on", "on"},
+        {kParamRatio, "37", "37"},
+        {kParamRatio, " 37 % ", "37"},
+        {kParamRatio, "150", "100"},
+        {kParamRatio, "-3", "0"},
+        {kParamRatio, "abc", nullptr},
+        {kParamRatio, "37 Hz", nullptr},
+        {kParamRatio, "", nullptr},
+        {kParamRatio, "nan", nullptr},
+        {kParamCalibration, "442.5", "443"},
+        {kParamCalibration, "440hz", "440"},
+        {kParamKey, "c#", "C#"},
+        {kParamKey, "B", "B"},
+        {kParamKey, "H", nullptr},
+        {kParamScale1, "harmonic minor", "HARMONIC MINOR"},
+        {kParamScale1, "3", "CHROMATIC"},
+        {kParamScale1, "16", nullptr},
+        {kParamInhibit, "on", "on"},
         {kParamScaleHotkey, "num 1", "NUM 1"},
     };
     for (const Case& c : cases) {

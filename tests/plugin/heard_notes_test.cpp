@@ -42,8 +42,7 @@ TEST(HeardNotes, ReportsGiveTheDisplaysNearestNote) {
         std::vector<Report> reports;
         std::vector<Sent> events;
     } cases[] = {
-        {"a voice starts and stops", {{10, 69.2f, 1}, {20, 69.4f, 1}, {30, 0.0f, 1}},
-         {{10, 0x90, 69, 100}, {30, 0x80, 69, 64}}},
+        {"a voice starts and stops", {{10, 69.2f, 1}, {20, 69.4f, 1}, {30, 0.0f, 1}}, {{10, 0x90, 69, 100}, {30, 0x80, 69, 64}}},
         {"half-way belongs to the upper note; a change is off and on at once",
          {{5, 69.49f, 1}, {7, 69.5f, 1}, {9, 0.0f, 1}},
          {{5, 0x90, 69, 100}, {7, 0x80, 69, 64}, {7, 0x90, 70, 100}, {9, 0x80, 70, 64}}},
@@ -52,8 +51,7 @@ TEST(HeardNotes, ReportsGiveTheDisplaysNearestNote) {
          {{4, 0x90, 127, 100}, {5, 0x80, 127, 64}}},
         {"the channel of a note's start; out of range clamped",
          {{1, 60.0f, 16}, {2, 61.0f, 0}, {3, 62.0f, 99}, {4, 0.0f, 5}},
-         {{1, 0x9F, 60, 100}, {2, 0x8F, 60, 64}, {2, 0x90, 61, 100}, {3, 0x80, 61, 64},
-          {3, 0x9F, 62, 100}, {4, 0x8F, 62, 64}}},
+         {{1, 0x9F, 60, 100}, {2, 0x8F, 60, 64}, {2, 0x90, 61, 100}, {3, 0x80, 61, 64}, {3, 0x9F, 62, 100}, {4, 0x8F, 62, 64}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

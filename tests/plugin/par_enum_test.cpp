@@ -11,16 +11,23 @@ TEST(Scales, PatternToMask) {
         int key;
         int mask;
     } cases[] = {
-        {"", 0, 0},           {"", 7, 0},           {"cdefgab", 0, 0xAB5}, {"cdefgab", 2, 0xAD6},
-        {"cdefgab", 11, 0xD5A}, {"B", 0, 0x001},    {"B", 3, 0x008},       {"7", 5, 0x020},
-        {"cC", 11, 0x801},    {"cCdDefFgGaAb", 6, 0xFFF},
+        {"", 0, 0},
+        {"", 7, 0},
+        {"cdefgab", 0, 0xAB5},
+        {"cdefgab", 2, 0xAD6},
+        {"cdefgab", 11, 0xD5A},
+        {"B", 0, 0x001},
+        {"B", 3, 0x008},
+        {"7", 5, 0x020},
+        {"cC", 11, 0x801},
+        {"cCdDefFgGaAb", 6, 0xFFF},
     };
     for (const auto& c : cases)
         EXPECT_EQ(patternToMask(c.pattern, c.key), c.mask) << '"' << c.pattern << "\" key " << c.key;
 }
 
 TEST(Scales, TheSixteenScalesInKeyC) {
-    const int masks[16] = {0,     0,     0,     0xFFF, 0xAB5, 0x5AD, 0x9AD, 0xAAD,
+    const int masks[16] = {0, 0, 0, 0xFFF, 0xAB5, 0x5AD, 0x9AD, 0xAAD,
                            0x555, 0x4E9, 0x9B3, 0x6AD, 0x5AB, 0xAD5, 0x6B5, 0x56B};
     ASSERT_EQ(scaleCount(), 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(patternToMask(kScalePatterns[i], 0), masks[i]) << kScaleNames[i];

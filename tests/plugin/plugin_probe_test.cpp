@@ -14,14 +14,16 @@ namespace {
 // Plain range of each parameter, to set parameters by plain value.
 std::pair<float, float> range(int index) {
     switch (index) {
-    case 0: case 2: return {0, 100};
-    case 1: return {415, 466};
-    case 5: case 6: return {0, 15};
-    case 7: return {0, 11};
-    case 8: return {1, 16};
-    case 33: return {0, 2};
-    case 34: return {0, 10};
-    default: return {0, 1};
+        case 0:
+        case 2: return {0, 100};
+        case 1: return {415, 466};
+        case 5:
+        case 6: return {0, 15};
+        case 7: return {0, 11};
+        case 8: return {1, 16};
+        case 33: return {0, 2};
+        case 34: return {0, 10};
+        default: return {0, 1};
     }
 }
 
@@ -80,8 +82,7 @@ TEST_F(Routing, ParameterChangesReachTheEngineAsTheTableSays) {
         {"USER ignores Key", {{7, 5}}, {{5, 2}}, notes(0xAB5)},
         {"a user note of slot #1", {{5, 2}}, {{10, 1}}, notes(0xAB7)},
         {"a user note of the other slot", {{5, 2}}, {{22, 1}}, notes(0xAB5)},
-        {"an empty user scale", {{5, 2}},
-         {{9, 0}, {11, 0}, {13, 0}, {14, 0}, {16, 0}, {18, 0}, {20, 0}}, notes(0)},
+        {"an empty user scale", {{5, 2}}, {{9, 0}, {11, 0}, {13, 0}, {14, 0}, {16, 0}, {18, 0}, {20, 0}}, notes(0)},
         {"MIDI EFFECT", {}, {{5, 0}}, {"midi_ctrl 1", "corrsmoothf 0"}},
         {"MIDI CORRECTION", {}, {{5, 1}}, {"midi_ctrl 1", "corrsmoothf 30"}},
         {"a user note in MIDI EFFECT", {{5, 0}}, {{10, 1}}, {"midi_ctrl 1", "corrsmoothf 0"}},
@@ -128,44 +129,25 @@ TEST_F(Routing, MidiEventsTakeEffectAtTheirPositions) {
         std::vector<VstMidiEvent> events;  // in a block of 256 frames
         std::vector<std::string> expected;
     } cases[] = {
-        {"note-on with detune +25", midiEffect, {midiEvent(100, 0x90, 60, 100, 25)},
-         {"process 100", "midipitch 60.25", "process 156"}},
-        {"note-on with detune -30", midiEffect, {midiEvent(100, 0x90, 60, 100, -30)},
-         {"process 100", "midipitch 59.7", "process 156"}},
-        {"note-on on the wrong channel", midiEffect, {midiEvent(100, 0x91, 60, 100)},
-         {"process 256"}},
-        {"note-on on channel 2 when it is chosen", {{5, 0}, {8, 2}}, {midiEvent(100, 0x91, 64, 1)},
-         {"process 100", "midipitch 64", "process 156"}},
-        {"velocity 0 splits the block but sends nothing", midiEffect,
-         {midiEvent(100, 0x90, 60, 0)}, {"process 100", "process 156"}},
-        {"note-on under a pattern scale", {}, {midiEvent(100, 0x90, 60, 90)},
-         {"process 100", "process 156"}},
+        {"note-on with detune +25", midiEffect, {midiEvent(100, 0x90, 60, 100, 25)}, {"process 100", "midipitch 60.25", "process 156"}},
+        {"note-on with detune -30", midiEffect, {midiEvent(100, 0x90, 60, 100, -30)}, {"process 100", "midipitch 59.7", "process 156"}},
+        {"note-on on the wrong channel", midiEffect, {midiEvent(100, 0x91, 60, 100)}, {"process 256"}},
+        {"note-on on channel 2 when it is chosen", {{5, 0}, {8, 2}}, {midiEvent(100, 0x91, 64, 1)}, {"process 100", "midipitch 64", "process 156"}},
+        {"velocity 0 splits the block but sends nothing", midiEffect, {midiEvent(100, 0x90, 60, 0)}, {"process 100", "process 156"}},
+        {"note-on under a pattern scale", {}, {midiEvent(100, 0x90, 60, 90)}, {"process 100", "process 156"}},
         {"at position 0", midiEffect, {midiEvent(0, 0x90, 64, 90)}, {"midipitch 64", "process 256"}},
-        {"at a negative position", midiEffect, {midiEvent(-5, 0x90, 64, 90)},
-         {"midipitch 64", "process 256"}},
-        {"at -1, and the events after it", midiEffect,
-         {midiEvent(-1, 0x90, 64, 90), midiEvent(10, 0x90, 65, 90)},
-         {"midipitch 64", "process 10", "midipitch 65", "process 246"}},
-        {"beyond the block", midiEffect, {midiEvent(300, 0x90, 64, 90)},
-         {"process 256", "midipitch 64"}},
-        {"out of order", midiEffect, {midiEvent(100, 0x90, 60, 90), midiEvent(50, 0x90, 62, 90)},
-         {"process 100", "midipitch 60", "midipitch 62", "process 156"}},
-        {"control change 126", midiEffect, {midiEvent(10, 0xB0, 126, 0)},
-         {"process 10", "midipitch -1", "process 246"}},
-        {"modulation wheel 64", {}, {midiEvent(100, 0xB0, 1, 64)},
-         {"process 100", "ratio 50", "process 156"}},
-        {"modulation wheel 127", {{0, 20}}, {midiEvent(100, 0xB0, 1, 127)},
-         {"process 100", "ratio 100", "process 156"}},
-        {"program change 1 in slot #1", {}, {midiEvent(100, 0xC0, 1, 0)},
-         {"process 100", "midi_ctrl 0", "corrsmoothf 30", "allowed_notes 2741", "process 156"}},
-        {"program change 1 in slot #2", {{4, 1}}, {midiEvent(100, 0xC0, 1, 0)},
-         {"process 100", "process 156"}},
-        {"program change 0 in slot #2", {{4, 1}}, {midiEvent(100, 0xC0, 0, 0)},
-         {"process 100", "midi_ctrl 0", "corrsmoothf 30", "allowed_notes 4095", "process 156"}},
+        {"at a negative position", midiEffect, {midiEvent(-5, 0x90, 64, 90)}, {"midipitch 64", "process 256"}},
+        {"at -1, and the events after it", midiEffect, {midiEvent(-1, 0x90, 64, 90), midiEvent(10, 0x90, 65, 90)}, {"midipitch 64", "process 10", "midipitch 65", "process 246"}},
+        {"beyond the block", midiEffect, {midiEvent(300, 0x90, 64, 90)}, {"process 256", "midipitch 64"}},
+        {"out of order", midiEffect, {midiEvent(100, 0x90, 60, 90), midiEvent(50, 0x90, 62, 90)}, {"process 100", "midipitch 60", "midipitch 62", "process 156"}},
+        {"control change 126", midiEffect, {midiEvent(10, 0xB0, 126, 0)}, {"process 10", "midipitch -1", "process 246"}},
+        {"modulation wheel 64", {}, {midiEvent(100, 0xB0, 1, 64)}, {"process 100", "ratio 50", "process 156"}},
+        {"modulation wheel 127", {{0, 20}}, {midiEvent(100, 0xB0, 1, 127)}, {"process 100", "ratio 100", "process 156"}},
+        {"program change 1 in slot #1", {}, {midiEvent(100, 0xC0, 1, 0)}, {"process 100", "midi_ctrl 0", "corrsmoothf 30", "allowed_notes 2741", "process 156"}},
+        {"program change 1 in slot #2", {{4, 1}}, {midiEvent(100, 0xC0, 1, 0)}, {"process 100", "process 156"}},
+        {"program change 0 in slot #2", {{4, 1}}, {midiEvent(100, 0xC0, 0, 0)}, {"process 100", "midi_ctrl 0", "corrsmoothf 30", "allowed_notes 4095", "process 156"}},
         {"program change 2", {}, {midiEvent(100, 0xC0, 2, 0)}, {"process 256"}},
-        {"note-off, other controllers, pitch bend", midiEffect,
-         {midiEvent(10, 0x80, 60, 0), midiEvent(20, 0xB0, 7, 100), midiEvent(30, 0xE0, 0, 64)},
-         {"process 256"}},
+        {"note-off, other controllers, pitch bend", midiEffect, {midiEvent(10, 0x80, 60, 0), midiEvent(20, 0xB0, 7, 100), midiEvent(30, 0xE0, 0, 64)}, {"process 256"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,9 +218,14 @@ TEST_F(EditorFeed, MeterReadings) {
         float calibration, pitch;
         float pitchClass, cents;
     } cases[] = {
-        {440, 69.2f, 9, 20.0f},   {440, 69.5f, 10, -50.0f}, {466, 70.0f, 9, 0.608f},
-        {440, 60.0f, 0, 0.0f},    {415, 0.0f, -100, -100},  {440, 0.0f, -100, -100},
-        {466, 0.0f, -100, -100},  {440, 81.9f, 10, -10.0f},
+        {440, 69.2f, 9, 20.0f},
+        {440, 69.5f, 10, -50.0f},
+        {466, 70.0f, 9, 0.608f},
+        {440, 60.0f, 0, 0.0f},
+        {415, 0.0f, -100, -100},
+        {440, 0.0f, -100, -100},
+        {466, 0.0f, -100, -100},
+        {440, 81.9f, 10, -10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.calibration << " Hz, " << c.pitch);

@@ -13,11 +13,11 @@ constexpr int32_t kProbeUniqueID = 0x43785450;  // 'CxTP'
 constexpr const char* kProbeName = "Test Probe";
 
 enum ProbeCallKind : int32_t {
-    kProbeInit = 0,       // value = sample rate
-    kProbeSampleRate = 1, // value = sample rate
+    kProbeInit = 0,        // value = sample rate
+    kProbeSampleRate = 1,  // value = sample rate
     kProbeReset = 2,
-    kProbeProcess = 3,    // count = frames
-    kProbeSet = 4,        // name, value, value2
+    kProbeProcess = 3,  // count = frames
+    kProbeSet = 4,      // name, value, value2
 };
 
 struct ProbeCall {
@@ -45,7 +45,7 @@ struct ProbeApi {
     void (*setLogging)(int32_t on);  // off: only the last value of each name is kept
     // 1 and the value when the engine has ever received `name`.
     int32_t (*lastValue)(const char* name, float* value);
-    void (*setPitch)(float notes);   // what the engine reports as tracked pitch
+    void (*setPitch)(float notes);  // what the engine reports as tracked pitch
     // Gives the plug-in a do-nothing editor (the mailbox is fed only while there is one).
     void (*attachEditor)(vst2::AEffect* effect);
     // GUI thread: takes everything the mailbox holds, as the editor's idle does.

@@ -58,15 +58,21 @@ TEST(Validator, EachFaultFailsItsTest) {
         const char* fault;
         const char* test;
     } kCases[] = {
-        {"nan-output", "processing"},         {"denormal-tail", "denormals"},
-        {"name-overflow", "info"},            {"quantized", "state"},
-        {"lost-program", "state"},            {"accumulate-replaces", "processing"},
-        {"shared-state", "open-close"},       {"nan-parameter", "automation"},
-        {"crash-on-tiny-block", "processing"}, {"lost-thread-change", "threads"},
+        {"nan-output", "processing"},
+        {"denormal-tail", "denormals"},
+        {"name-overflow", "info"},
+        {"quantized", "state"},
+        {"lost-program", "state"},
+        {"accumulate-replaces", "processing"},
+        {"shared-state", "open-close"},
+        {"nan-parameter", "automation"},
+        {"crash-on-tiny-block", "processing"},
+        {"lost-thread-change", "threads"},
     };
     for (const auto& c : kCases) {
         const BatteryRun r = validate(c.fault);
-        EXPECT_EQ(r.failing.count(c.test), 1u) << c.fault << ":\n" << r.output;
+        EXPECT_EQ(r.failing.count(c.test), 1u) << c.fault << ":\n"
+                                               << r.output;
         EXPECT_GE(r.failed, 1) << c.fault;
         if (std::string(c.fault) == "crash-on-tiny-block") {
             // A crash, or in a sanitizer build the sanitizer's report and exit.

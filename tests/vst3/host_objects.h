@@ -97,7 +97,8 @@ public:
         return kResultOk;
     }
     tresult VST3_CALL seek(int64_t p, int32_t mode, int64_t* result) override {
-        int64_t base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? int64_t(pos) : int64_t(data.size());
+        int64_t base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? int64_t(pos)
+                                                                   : int64_t(data.size());
         const int64_t target = base + p;
         if (target < 0 || target > int64_t(data.size())) return kInvalidArgument;
         pos = static_cast<size_t>(target);

@@ -36,10 +36,13 @@ void checkBadInput(Instance& in) {
     // are refused and change nothing (the mono ones: vst3_layout_test.cpp).
     SpeakerArrangement mono[2] = {kArrMono, kArrMono}, stereo[2] = {kArrStereo, kArrStereo};
     SpeakerArrangement surround[1] = {0x3F};
-    struct Case { SpeakerArrangement* in; int32_t nIn; SpeakerArrangement* out; int32_t nOut; };
-    const Case cases[] = {{stereo, 1, mono, 1}, {mono, 2, mono, 1},
-                          {surround, 1, surround, 1}, {stereo, 0, stereo, 0}, {stereo, 2, stereo, 1},
-                          {nullptr, 1, stereo, 1}, {stereo, 1, nullptr, 1}, {stereo, -1, stereo, 1}};
+    struct Case {
+        SpeakerArrangement* in;
+        int32_t nIn;
+        SpeakerArrangement* out;
+        int32_t nOut;
+    };
+    const Case cases[] = {{stereo, 1, mono, 1}, {mono, 2, mono, 1}, {surround, 1, surround, 1}, {stereo, 0, stereo, 0}, {stereo, 2, stereo, 1}, {nullptr, 1, stereo, 1}, {stereo, 1, nullptr, 1}, {stereo, -1, stereo, 1}};
     for (const Case& k : cases) {
         check(p->setBusArrangements(k.in, k.nIn, k.out, k.nOut) == kResultFalse, "arrangement refused");
         SpeakerArrangement a = 0, b = 0;
@@ -93,8 +96,8 @@ void checkBadInput(Instance& in) {
     check(p->process(d) == kResultOk, "negative frame count");
     ParameterChanges changes;
     changes.add(0, 0, 0.75);
-    changes.add(0, 1000000, 0.5);   // past the block
-    changes.add(none, 0, 0.5);      // unknown ID
+    changes.add(0, 1000000, 0.5);  // past the block
+    changes.add(none, 0, 0.5);     // unknown ID
     changes.add(2, -20, std::nan(""));
     d.numSamples = 0;
     d.inputParameterChanges = &changes;

@@ -213,7 +213,10 @@ constexpr int32_t kBlockSizes[] = {512, 100, 333, 1, 64, 512, 257, 7, 480};
 
 // One timed input of the render, at an absolute frame.
 struct Input {
-    enum Kind { kParam, kCc, kProgram, kNoteOn } kind;
+    enum Kind { kParam,
+                kCc,
+                kProgram,
+                kNoteOn } kind;
     int32_t frame;
     int32_t a;     // parameter ID, controller, program, or note
     double value;  // normalised value, controller value, or velocity (0..127)

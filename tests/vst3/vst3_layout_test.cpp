@@ -113,7 +113,10 @@ TEST_F(Vst3Instance, MonoLayoutsPassTheVoiceAtFullLevel) {
         const std::vector<float> stereo = render(voice, 2, 2, &changes);
         const std::vector<float> left(stereo.begin(), stereo.begin() + long(voice.size()));
 
-        struct Layout { SpeakerArrangement in, out; int32_t outChannels; };
+        struct Layout {
+            SpeakerArrangement in, out;
+            int32_t outChannels;
+        };
         for (const Layout& l : {Layout{kArrMono, kArrMono, 1}, Layout{kArrMono, kArrStereo, 2}}) {
             ASSERT_NO_FATAL_FAILURE(open(&l.in, &l.out));
             SpeakerArrangement a = 0, b = 0;

@@ -11,22 +11,22 @@ namespace vst3check {
 std::vector<Input> scenario() {
     return {
         {Input::kParam, 5000, 0, 0.6},
-        {Input::kParam, 12000, 5, 4.0 / 15.0},      // Scale#1 MAJOR
-        {Input::kParam, 20003, 7, 2.0 / 11.0},      // Key D
-        {Input::kParam, 21000, 1, std::nan("")},    // ignored
-        {Input::kParam, 21010, 500, 0.5},           // ignored
+        {Input::kParam, 12000, 5, 4.0 / 15.0},    // Scale#1 MAJOR
+        {Input::kParam, 20003, 7, 2.0 / 11.0},    // Key D
+        {Input::kParam, 21000, 1, std::nan("")},  // ignored
+        {Input::kParam, 21010, 500, 0.5},         // ignored
         {Input::kParam, 25000, 0, 0.3},
-        {Input::kParam, 25100, 0, 0.8},             // two in one block
-        {Input::kCc, 30000, 1, 90},                 // modulation wheel: Ratio
-        {Input::kProgram, 40000, 1, 0},             // slot #2
-        {Input::kProgram, 47000, 0, 0},             // slot #1
-        {Input::kParam, 52000, 5, 0.0},             // Scale#1 MIDI EFFECT
-        {Input::kNoteOn, 53001, 64, 100, 0, 25},   // tuned 25 cents up
+        {Input::kParam, 25100, 0, 0.8},           // two in one block
+        {Input::kCc, 30000, 1, 90},               // modulation wheel: Ratio
+        {Input::kProgram, 40000, 1, 0},           // slot #2
+        {Input::kProgram, 47000, 0, 0},           // slot #1
+        {Input::kParam, 52000, 5, 0.0},           // Scale#1 MIDI EFFECT
+        {Input::kNoteOn, 53001, 64, 100, 0, 25},  // tuned 25 cents up
         {Input::kNoteOn, 60000, 60, 80, 0, -30},
         {Input::kCc, 70000, 126, 0},
         {Input::kNoteOn, 75000, 67, 127},
         {Input::kCc, 80000, 1, 20},
-        {Input::kNoteOn, 82000, 62, 100, 1},        // channel 2: ignored
+        {Input::kNoteOn, 82000, 62, 100, 1},  // channel 2: ignored
         {Input::kNoteOn, 84000, 69, 100},
     };
 }

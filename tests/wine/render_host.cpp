@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "render") == 0) return render(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "compare") == 0)
         return compare(argv[2], argv[3], std::atof(argv[4]));
-    std::fprintf(stderr, "usage: render_host render PLUGIN OUT.raw PARAMS.txt\n"
-                         "       render_host compare A.raw B.raw LIMIT\n");
+    std::fprintf(stderr,
+                 "usage: render_host render PLUGIN OUT.raw PARAMS.txt\n"
+                 "       render_host compare A.raw B.raw LIMIT\n");
     return 2;
 }

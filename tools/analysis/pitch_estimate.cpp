@@ -48,8 +48,8 @@ private:
 // (measured for 256 to 6200 points: bench/bench_host_pitch_estimate shows the effect); the
 // smallest of them that holds the stretch is the fastest size for it. 1350 points, for
 // instance, take less time than 1280.
-const int kFastRealSizes[] = {270,  300,  320,  360,  400,  450,  512,  540,  600,  640,  720,  750,  810,  900,
-                              960,  972,  1000, 1080, 1200, 1350, 1440, 1500, 1620, 1800, 2048, 2160, 2250, 2430,
+const int kFastRealSizes[] = {270, 300, 320, 360, 400, 450, 512, 540, 600, 640, 720, 750, 810, 900,
+                              960, 972, 1000, 1080, 1200, 1350, 1440, 1500, 1620, 1800, 2048, 2160, 2250, 2430,
                               2700, 2880, 2916, 3000, 3240, 3600, 4050, 4320, 4500, 4860, 5400, 5760, 6000, 6144};
 
 size_t fftSizeFor(size_t span) {
@@ -350,7 +350,7 @@ struct PitchStream::Impl {
 
     std::vector<float> samples;  // from the absolute sample `base` on
     size_t base = 0;
-    size_t next = 0;             // the next frame to analyse
+    size_t next = 0;  // the next frame to analyse
     std::vector<PitchFrame> batch;
     size_t chunks = 0;  // written only while no worker is inside a batch
     std::atomic<size_t> nextChunk{0}, doneChunks{0};

@@ -29,9 +29,9 @@ struct PitchOptions {
     double minHz = 70;
     double maxHz = 1000;
     double hopSeconds = 0.005;
-    double threshold = 0.15;   // dip of the normalised difference that counts as periodic
-    float silence = 0.003f;    // windows quieter than this (RMS) are unvoiced (about -50 dBFS)
-    bool direct = false;       // the reference method: direct sums instead of FFTs (slower)
+    double threshold = 0.15;  // dip of the normalised difference that counts as periodic
+    float silence = 0.003f;   // windows quieter than this (RMS) are unvoiced (about -50 dBFS)
+    bool direct = false;      // the reference method: direct sums instead of FFTs (slower)
     // Threads to share the frames among; 0: one per core the process may run on (its affinity
     // mask), at most kMaxThreads.
     int threads = 0;

@@ -10,22 +10,22 @@
 namespace cantorix::tools {
 
 struct SungNote {
-    double note = 60;        // note number, fractional for out-of-tune singing (69 = A4)
-    double seconds = 0.5;    // duration, the glide into it included
-    char vowel = 'a';        // 'a', 'e', 'i', 'o' or 'u'
-    double restAfter = 0;    // silence after the note, in seconds
+    double note = 60;      // note number, fractional for out-of-tune singing (69 = A4)
+    double seconds = 0.5;  // duration, the glide into it included
+    char vowel = 'a';      // 'a', 'e', 'i', 'o' or 'u'
+    double restAfter = 0;  // silence after the note, in seconds
 };
 
 struct VoiceOptions {
     double vibratoHz = 5.5;
-    double vibratoCents = 20;     // peak deviation once the vibrato has set in
-    double vibratoOnset = 0.25;   // seconds into a note before the vibrato starts to grow
-    double glideSeconds = 0.08;   // portamento between notes sung legato
-    double scoopCents = 60;       // onset from below after a rest
-    double driftCents = 4;        // slow random wander
-    double leadSeconds = 0.25;    // silence before the first note
-    double tailSeconds = 0.25;    // silence after the last note
-    float peak = 0.7f;            // peak level of the result
+    double vibratoCents = 20;    // peak deviation once the vibrato has set in
+    double vibratoOnset = 0.25;  // seconds into a note before the vibrato starts to grow
+    double glideSeconds = 0.08;  // portamento between notes sung legato
+    double scoopCents = 60;      // onset from below after a rest
+    double driftCents = 4;       // slow random wander
+    double leadSeconds = 0.25;   // silence before the first note
+    double tailSeconds = 0.25;   // silence after the last note
+    float peak = 0.7f;           // peak level of the result
     uint32_t seed = 1;
 };
 

@@ -65,8 +65,7 @@ int verbDemo(const std::vector<std::string>& raw) {
     } else {
         const AudioData given = readAudioFile(args.positional()[0]);
         checkChannels(plugin, static_cast<int>(given.channels.size()), 0);
-        writeAudioFile(inPath, {SF_FORMAT_WAV | SF_FORMAT_PCM_24, static_cast<int>(given.channels.size()),
-                                given.format.sampleRate},
+        writeAudioFile(inPath, {SF_FORMAT_WAV | SF_FORMAT_PCM_24, static_cast<int>(given.channels.size()), given.format.sampleRate},
                        given.channels);
     }
 
@@ -94,12 +93,15 @@ int verbDemo(const std::vector<std::string>& raw) {
     OutputFile::writeText(svgPath, pitchReportSvg({before, after}, info));
 
     if (a.voicedFrames == 0) {
-        std::printf("%s, %.1f s: no voiced frame found in the input (silence, noise, or a pitch outside 70 "
-                    "to 1000 Hz)\n", description.c_str(), info.seconds);
+        std::printf(
+            "%s, %.1f s: no voiced frame found in the input (silence, noise, or a pitch outside 70 "
+            "to 1000 Hz)\n",
+            description.c_str(), info.seconds);
     } else {
-        std::printf("%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
-                    "after: median %.1f cents, 90%% %.1f cents\n",
-                    description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
+        std::printf(
+            "%s, %.1f s: off the nearest note before: median %.1f cents, 90%% %.1f cents; "
+            "after: median %.1f cents, 90%% %.1f cents\n",
+            description.c_str(), info.seconds, a.medianCents, a.p90Cents, b.medianCents, b.p90Cents);
     }
     if (!quiet(args)) {
         std::printf("wrote %s, %s and %s\n", inPath.c_str(), outPath.c_str(), svgPath.c_str());

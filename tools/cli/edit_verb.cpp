@@ -121,26 +121,30 @@ bool keyCodeOf(XKeyEvent& event, int32_t& character, unsigned char& virt, unsign
     if (event.state & Mod1Mask) modifier |= vst2::kModifierAlternate;
     if (event.state & ControlMask) modifier |= vst2::kModifierControl;
     switch (sym) {
-    case XK_BackSpace: virt = vst2::kVKeyBack; break;
-    case XK_Tab: case XK_ISO_Left_Tab: virt = vst2::kVKeyTab; break;
-    case XK_Return: virt = vst2::kVKeyReturn; break;
-    case XK_KP_Enter: virt = vst2::kVKeyEnter; break;
-    case XK_Escape: virt = vst2::kVKeyEscape; break;
-    case XK_space: virt = vst2::kVKeySpace; character = ' '; break;
-    case XK_End: virt = vst2::kVKeyEnd; break;
-    case XK_Home: virt = vst2::kVKeyHome; break;
-    case XK_Left: virt = vst2::kVKeyLeft; break;
-    case XK_Up: virt = vst2::kVKeyUp; break;
-    case XK_Right: virt = vst2::kVKeyRight; break;
-    case XK_Down: virt = vst2::kVKeyDown; break;
-    case XK_Delete: virt = vst2::kVKeyDelete; break;
-    case XK_KP_Decimal: virt = vst2::kVKeyDecimal; break;
-    default:
-        if (sym >= XK_KP_0 && sym <= XK_KP_9)
-            virt = static_cast<unsigned char>(vst2::kVKeyNumpad0 + (sym - XK_KP_0));
-        else if (n == 1 && static_cast<unsigned char>(text[0]) >= 32 && static_cast<unsigned char>(text[0]) < 127)
-            character = static_cast<unsigned char>(text[0]);
-        break;
+        case XK_BackSpace: virt = vst2::kVKeyBack; break;
+        case XK_Tab:
+        case XK_ISO_Left_Tab: virt = vst2::kVKeyTab; break;
+        case XK_Return: virt = vst2::kVKeyReturn; break;
+        case XK_KP_Enter: virt = vst2::kVKeyEnter; break;
+        case XK_Escape: virt = vst2::kVKeyEscape; break;
+        case XK_space:
+            virt = vst2::kVKeySpace;
+            character = ' ';
+            break;
+        case XK_End: virt = vst2::kVKeyEnd; break;
+        case XK_Home: virt = vst2::kVKeyHome; break;
+        case XK_Left: virt = vst2::kVKeyLeft; break;
+        case XK_Up: virt = vst2::kVKeyUp; break;
+        case XK_Right: virt = vst2::kVKeyRight; break;
+        case XK_Down: virt = vst2::kVKeyDown; break;
+        case XK_Delete: virt = vst2::kVKeyDelete; break;
+        case XK_KP_Decimal: virt = vst2::kVKeyDecimal; break;
+        default:
+            if (sym >= XK_KP_0 && sym <= XK_KP_9)
+                virt = static_cast<unsigned char>(vst2::kVKeyNumpad0 + (sym - XK_KP_0));
+            else if (n == 1 && static_cast<unsigned char>(text[0]) >= 32 && static_cast<unsigned char>(text[0]) < 127)
+                character = static_cast<unsigned char>(text[0]);
+            break;
     }
     return character != 0 || virt != 0;
 }

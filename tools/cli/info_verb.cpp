@@ -39,9 +39,7 @@ int verbInfo(const std::vector<std::string>& raw) {
     const struct {
         int bit;
         const char* name;
-    } kFlags[] = {{vst2::kEffectFlagHasEditor, "editor"},       {vst2::kEffectFlagCanMono, "mono"},
-                  {vst2::kEffectFlagCanReplacing, "replacing"}, {vst2::kEffectFlagProgramChunks, "chunks"},
-                  {vst2::kEffectFlagIsSynth, "synth"},          {vst2::kEffectFlagNoSoundInStop, "no sound in stop"}};
+    } kFlags[] = {{vst2::kEffectFlagHasEditor, "editor"}, {vst2::kEffectFlagCanMono, "mono"}, {vst2::kEffectFlagCanReplacing, "replacing"}, {vst2::kEffectFlagProgramChunks, "chunks"}, {vst2::kEffectFlagIsSynth, "synth"}, {vst2::kEffectFlagNoSoundInStop, "no sound in stop"}};
     for (const auto& f : kFlags) {
         if (e->flags & f.bit) flags += (flags.empty() ? "" : ", ") + std::string(f.name);
     }
@@ -50,7 +48,8 @@ int verbInfo(const std::vector<std::string>& raw) {
     for (const char* what : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent",
                              "plugAsChannelInsert", "plugAsSend"}) {
         const int r = p.canDo(what);
-        cando += (cando.empty() ? "" : ", ") + std::string(what) + (r > 0 ? " yes" : r < 0 ? " no" : " ?");
+        cando += (cando.empty() ? "" : ", ") + std::string(what) + (r > 0 ? " yes" : r < 0 ? " no"
+                                                                                           : " ?");
     }
     std::printf("Can do       %s\n", cando.c_str());
     for (int dir = 0; dir < 2; ++dir) {

@@ -76,8 +76,10 @@ int verbRender(const std::vector<std::string>& raw) {
     // Inputs are checked before the plug-in runs, so that bad input fails fast.
     const AudioReader probe(job.input);
     if (isBlockCodec(probe.format().sndfileFormat) && !quiet(args)) {
-        std::fprintf(stderr, "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
-                             "(ADPCM would pad it to whole blocks)\n", outputName(job.output).c_str());
+        std::fprintf(stderr,
+                     "%s: ADPCM input; the output is written as 16-bit PCM, at the input's length "
+                     "(ADPCM would pad it to whole blocks)\n",
+                     outputName(job.output).c_str());
     }
     if (job.sampleRate == 0 && renderRateFor(job, probe) != probe.sampleRate()) {
         job.sampleRate = renderRateFor(job, probe);

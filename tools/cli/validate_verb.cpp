@@ -46,14 +46,17 @@ std::string validateUsage(const std::string& program) {
     const std::string binary = sizeof(void*) == 8 ? "Cantorix64.dll" : "Cantorix.dll";
     const std::string defaultPlugin = binary + " in this program's folder)\n";
 #else
-    const std::string defaultPlugin = "Cantorix.so beside the executable, else the\n"
-                                      "                     installed one)\n";
+    const std::string defaultPlugin =
+        "Cantorix.so beside the executable, else the\n"
+        "                     installed one)\n";
 #endif
-    return "Usage: " + program + " [--plugin PATH] [--strictness 1..10] [--seed N] [--test NAME]...\n"
+    return "Usage: " + program +
+           " [--plugin PATH] [--strictness 1..10] [--seed N] [--test NAME]...\n"
            "  Loads the plug-in binary through its entry point and runs the validation battery;\n"
            "  each test prints PASS, SKIP (nothing could be checked) or FAIL, and a closing line\n"
            "  counts them; the status is 0 when none failed.\n"
-           "  --plugin PATH      the binary (default: " + defaultPlugin +
+           "  --plugin PATH      the binary (default: " +
+           defaultPlugin +
            "  --strictness N     1 quick .. 10 everything, demanded exactly (default 5)\n"
            "  --seed N           replays a run: every random choice follows from it (printed)\n"
            "  --test NAME        runs only the named test (repeatable); --list names them\n"

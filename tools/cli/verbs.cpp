@@ -109,8 +109,7 @@ void splitVerbHelp(const char* text, std::string& head, std::string& options) {
 // read as a man page too (help2man makes the headings its sub-sections).
 std::string usageText() {
     const std::pair<const char*, const char*> verbs[] = {
-        {"render", kRenderHelp}, {"info", kInfoHelp}, {"analyze", kAnalyzeHelp},
-        {"demo", kDemoHelp},     {"validate", kValidateHelp}, {"edit", kEditHelp}};
+        {"render", kRenderHelp}, {"info", kInfoHelp}, {"analyze", kAnalyzeHelp}, {"demo", kDemoHelp}, {"validate", kValidateHelp}, {"edit", kEditHelp}};
     std::string heads, options;
     for (const auto& [verb, text] : verbs) {
         std::string head, own;

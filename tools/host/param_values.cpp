@@ -118,8 +118,13 @@ float ParameterValues::matchNumber(double target) {
         const float mid = 0.5f * (lo + hi);
         if (mid == lo || mid == hi) break;
         const double d = shownAt(mid);
-        if ((d < target) == rising) { lo = mid; dlo = d; }
-        else { hi = mid; dhi = d; }
+        if ((d < target) == rising) {
+            lo = mid;
+            dlo = d;
+        } else {
+            hi = mid;
+            dhi = d;
+        }
     }
     plugin_.setParameter(index_, saved);
     return std::fabs(dlo - target) <= std::fabs(dhi - target) ? lo : hi;

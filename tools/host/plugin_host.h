@@ -64,8 +64,8 @@ private:
 struct HostState {
     std::atomic<float> sampleRate{44100.0f};
     std::atomic<int32_t> blockSize{1024};
-    std::atomic<bool> wantsMidi{false};     // the plug-in asked for MIDI (host opcode 6)
-    std::atomic<int64_t> automations{0};    // automate calls received (host opcode 0)
+    std::atomic<bool> wantsMidi{false};   // the plug-in asked for MIDI (host opcode 6)
+    std::atomic<int64_t> automations{0};  // automate calls received (host opcode 0)
 };
 
 class PluginInstance {

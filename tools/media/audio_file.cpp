@@ -286,9 +286,14 @@ struct WavSample {
     unsigned tag, bits;
 };
 constexpr WavSample kWavStreamSamples[] = {
-    {SF_FORMAT_PCM_U8, 1, 8},   {SF_FORMAT_PCM_16, 1, 16}, {SF_FORMAT_PCM_24, 1, 24},
-    {SF_FORMAT_PCM_32, 1, 32},  {SF_FORMAT_FLOAT, 3, 32},  {SF_FORMAT_DOUBLE, 3, 64},
-    {SF_FORMAT_ALAW, 6, 8},     {SF_FORMAT_ULAW, 7, 8},
+    {SF_FORMAT_PCM_U8, 1, 8},
+    {SF_FORMAT_PCM_16, 1, 16},
+    {SF_FORMAT_PCM_24, 1, 24},
+    {SF_FORMAT_PCM_32, 1, 32},
+    {SF_FORMAT_FLOAT, 3, 32},
+    {SF_FORMAT_DOUBLE, 3, 64},
+    {SF_FORMAT_ALAW, 6, 8},
+    {SF_FORMAT_ULAW, 7, 8},
 };
 
 // A WAV header for a stream whose length is not known when it starts: the data size is the
@@ -448,8 +453,10 @@ void AudioWriter::finish() {
     // Data that outgrew the estimate of a container with 32-bit sizes: its header would lie.
     struct stat st {};
     if (sizeLimited_ && ::fstat(out_->fd(), &st) == 0 && static_cast<uint64_t>(st.st_size) > kLargest32BitFile) {
-        throw std::runtime_error(path_ + ": the audio came to more than this file type can hold (4 GiB); types that "
-                                 "can hold it: " + anyLengthTypes());
+        throw std::runtime_error(path_ +
+                                 ": the audio came to more than this file type can hold (4 GiB); types that "
+                                 "can hold it: " +
+                                 anyLengthTypes());
     }
 }
 
@@ -553,7 +560,8 @@ AudioFormat formatForLength(const AudioFormat& format, int64_t frames, const std
     SF_FORMAT_INFO info;
     info.format = major;
     const std::string type = sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.extension != nullptr
-                                 ? std::string(".") + info.extension : "this type of";
+                                 ? std::string(".") + info.extension
+                                 : "this type of";
     char size[32];
     std::snprintf(size, sizeof size, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
     throw std::runtime_error(name + ": " + std::to_string(frames) + " frames of " + std::to_string(format.channels) +
@@ -569,18 +577,18 @@ bool isBlockCodec(int subtype) {
 
 bool isCompressedCodec(int subtype) {
     switch (subtype & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_MPEG_LAYER_I:
-    case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III:
-    case SF_FORMAT_VORBIS:
-    case SF_FORMAT_OPUS:
-    case SF_FORMAT_ALAC_16:
-    case SF_FORMAT_ALAC_20:
-    case SF_FORMAT_ALAC_24:
-    case SF_FORMAT_ALAC_32:
-        return true;
-    default:
-        return false;
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_ALAC_16:
+        case SF_FORMAT_ALAC_20:
+        case SF_FORMAT_ALAC_24:
+        case SF_FORMAT_ALAC_32:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -54,11 +54,11 @@ private:
     sf_private_tag* file_ = nullptr;
     AudioFormat format_;
     int64_t frames_ = 0;
-    bool exactLength_ = false;    // the container gives its length exactly
-    int64_t read_ = 0;            // frames read so far
+    bool exactLength_ = false;  // the container gives its length exactly
+    int64_t read_ = 0;          // frames read so far
     bool ended_ = false;
-    bool pcm16_ = false;          // read as 16-bit integers and converted here
-    std::vector<short> shorts_;   // their buffer
+    bool pcm16_ = false;         // read as 16-bit integers and converted here
+    std::vector<short> shorts_;  // their buffer
 };
 
 class AudioWriter {
@@ -90,10 +90,10 @@ private:
     std::unique_ptr<OutputFile> out_;
     std::unique_ptr<CheckedIo> io_;  // null for a pipe or socket (written by descriptor)
     sf_private_tag* file_ = nullptr;
-    bool sizeLimited_ = false;       // a container with 32-bit sizes in a file
+    bool sizeLimited_ = false;  // a container with 32-bit sizes in a file
     int channels_ = 0;
-    bool pcm16_ = false;          // converted here and written as 16-bit integers
-    std::vector<short> shorts_;   // their buffer
+    bool pcm16_ = false;         // converted here and written as 16-bit integers
+    std::vector<short> shorts_;  // their buffer
 };
 
 // The output format for `outPath`: the type `type` names (an extension such as "flac"), else

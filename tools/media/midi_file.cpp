@@ -226,7 +226,8 @@ std::vector<TimedMidi> toFrames(const MidiFile& file, double sampleRate) {
         // Beyond what a frame count holds (2^63 frames) a time saturates: such an event lies
         // after the end of any audio.
         const double at = std::floor(m.seconds * sampleRate + 0.5);
-        const int64_t frame = at >= 9.2e18 ? INT64_MAX : at <= 0 ? 0 : static_cast<int64_t>(at);
+        const int64_t frame = at >= 9.2e18 ? INT64_MAX : at <= 0 ? 0
+                                                                 : static_cast<int64_t>(at);
         out.push_back({frame, m.status, m.data1, m.data2});
     }
     return out;

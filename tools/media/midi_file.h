@@ -14,7 +14,7 @@ struct MidiMessage {
     double seconds = 0;  // from the start of the file
     uint8_t status = 0;  // channel message status 0x80..0xEF
     uint8_t data1 = 0;
-    uint8_t data2 = 0;   // 0 for messages with one data byte
+    uint8_t data2 = 0;  // 0 for messages with one data byte
 };
 
 struct MidiFile {

@@ -25,26 +25,26 @@ namespace cantorix::tools {
 struct RenderJob {
     std::string input;
     std::string output;
-    std::string outputType;          // an extension naming the output's type; empty: from its name
+    std::string outputType;                         // an extension naming the output's type; empty: from its name
     double quality = AudioWriter::kDefaultQuality;  // VBR quality of lossy codecs, 0 to 1
     int blockSize = 512;
-    int sampleRate = 0;              // 0: the file's; otherwise the input is converted to it
-    int outputChannels = 0;          // 0: as many as the input has
-    int inputChannel = 0;            // 1..: only this channel of the input, rendered as mono
-    std::vector<TimedMidi> midi;     // on the render's sample clock, in time order
-    bool keepMono = false;           // keep mono mixes of input and output (for reports)
-    bool progress = false;           // draw a progress bar on stderr
-    bool commitOutput = true;        // false: the caller commits result.writer when all is done
+    int sampleRate = 0;           // 0: the file's; otherwise the input is converted to it
+    int outputChannels = 0;       // 0: as many as the input has
+    int inputChannel = 0;         // 1..: only this channel of the input, rendered as mono
+    std::vector<TimedMidi> midi;  // on the render's sample clock, in time order
+    bool keepMono = false;        // keep mono mixes of input and output (for reports)
+    bool progress = false;        // draw a progress bar on stderr
+    bool commitOutput = true;     // false: the caller commits result.writer when all is done
 };
 
 struct RenderResult {
     int sampleRate = 0;
     int64_t frames = 0;
-    int64_t midiEvents = 0;           // events delivered
-    int64_t midiAfterEnd = 0;         // events later than the audio, not delivered
-    std::vector<std::string> midiEffects;  // the settings MIDI events changed (MidiEffects::report)
+    int64_t midiEvents = 0;                 // events delivered
+    int64_t midiAfterEnd = 0;               // events later than the audio, not delivered
+    std::vector<std::string> midiEffects;   // the settings MIDI events changed (MidiEffects::report)
     std::vector<std::string> midiWarnings;  // what is likely a mistake (MidiEffects::warnings)
-    std::vector<float> inputMono;     // filled when keepMono
+    std::vector<float> inputMono;           // filled when keepMono
     std::vector<float> outputMono;
     std::unique_ptr<AudioWriter> writer;  // the finished, uncommitted output (commitOutput false)
 };

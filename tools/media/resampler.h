@@ -34,8 +34,8 @@ private:
     double ratio_;
     int64_t frames_;
     std::vector<float> input_;
-    int64_t inputFrames_ = 0;   // frames in input_
-    int64_t inputUsed_ = 0;     // frames of input_ already consumed
+    int64_t inputFrames_ = 0;  // frames in input_
+    int64_t inputUsed_ = 0;    // frames of input_ already consumed
     bool endOfInput_ = false;
     bool done_ = false;
 };

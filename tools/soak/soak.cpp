@@ -51,10 +51,12 @@ struct Settings {
 
 [[noreturn]] void usage(const char* problem) {
     if (problem != nullptr) std::fprintf(stderr, "cantorix-soak: %s\n", problem);
-    std::fputs("usage: cantorix-soak [--plugin PATH] [--hours H] [--wall SECONDS] [--rate HZ] "
-               "[--block N] [--seed N]\n"
-               "  --hours H        hours of audio to render (default 1)\n"
-               "  --wall SECONDS   stop earlier after this much wall time\n", stderr);
+    std::fputs(
+        "usage: cantorix-soak [--plugin PATH] [--hours H] [--wall SECONDS] [--rate HZ] "
+        "[--block N] [--seed N]\n"
+        "  --hours H        hours of audio to render (default 1)\n"
+        "  --wall SECONDS   stop earlier after this much wall time\n",
+        stderr);
     std::exit(problem != nullptr ? 2 : 0);
 }
 
@@ -182,9 +184,11 @@ int main(int argc, char** argv) {
     // takes what it reaches.
     const double figureBytes = blocksAsked * static_cast<double>(sizeof(BlockLog::Block) + 2 * sizeof(float));
     if (s.wallSeconds <= 0 && figureBytes > 0.5 * physicalBytes()) {
-        std::fprintf(stderr, "cantorix-soak: %.0f blocks (--hours %g at %.0f Hz in blocks of %d) need %.1f GiB for "
+        std::fprintf(stderr,
+                     "cantorix-soak: %.0f blocks (--hours %g at %.0f Hz in blocks of %d) need %.1f GiB for "
                      "their figures, more than half of this machine's %.1f GiB; shorten --hours, raise --block, "
-                     "or give --wall\n", blocksAsked, s.hours, static_cast<double>(s.rate), s.block,
+                     "or give --wall\n",
+                     blocksAsked, s.hours, static_cast<double>(s.rate), s.block,
                      figureBytes / 1073741824.0, physicalBytes() / 1073741824.0);
         return 2;
     }
@@ -236,8 +240,9 @@ int main(int argc, char** argv) {
             events |= kSegmentStart;
             const double pick = uniform(0, 1);
             const SignalKind kind = pick < 0.5 ? SignalKind::Voice : pick < 0.65 ? SignalKind::Noise
-                                  : pick < 0.8 ? SignalKind::Silence : pick < 0.92 ? SignalKind::Square
-                                  : SignalKind::Dc;
+                                                                 : pick < 0.8    ? SignalKind::Silence
+                                                                 : pick < 0.92   ? SignalKind::Square
+                                                                                 : SignalKind::Dc;
             const float level = kind == SignalKind::Square ? 1.0f : static_cast<float>(uniform(0.01, 1.0));
             gen = std::make_unique<SignalGenerator>(kind, s.rate, rng(), level);
             segmentLeft = static_cast<int64_t>(uniform(0.2, 8.0) * s.rate / s.block) + 1;
@@ -330,13 +335,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(programChanges), static_cast<long long>(midiEvents));
     std::printf("output     %lld non-finite samples, peak %.3f\n", static_cast<long long>(nonFinite), peak);
     auto line = [&](const char* what, const Spread& t) {
-        std::printf("%s median %.2f us, 99.9%% %.2f us, worst %.2f us = %.1f x the median "
-                    "(%.2f%% of the block's real-time budget; at %.1f s, with%s); %lld blocks over "
-                    "10 x the median\n", what, t.median * 1e6, t.p999 * 1e6, t.worst * 1e6,
-                    t.median > 0 ? t.worst / t.median : 0, 100 * t.worst / budget,
-                    static_cast<double>(t.worstAt) * s.block / s.rate,
-                    describe(blockEvents.empty() ? 0 : blockEvents[t.worstAt]).c_str(),
-                    static_cast<long long>(t.slow));
+        std::printf(
+            "%s median %.2f us, 99.9%% %.2f us, worst %.2f us = %.1f x the median "
+            "(%.2f%% of the block's real-time budget; at %.1f s, with%s); %lld blocks over "
+            "10 x the median\n",
+            what, t.median * 1e6, t.p999 * 1e6, t.worst * 1e6,
+            t.median > 0 ? t.worst / t.median : 0, 100 * t.worst / budget,
+            static_cast<double>(t.worstAt) * s.block / s.rate,
+            describe(blockEvents.empty() ? 0 : blockEvents[t.worstAt]).c_str(),
+            static_cast<long long>(t.slow));
     };
     line("cpu/block ", cpu);
     line("wall/block", wallSpread);
@@ -349,9 +356,11 @@ int main(int argc, char** argv) {
         }
         if (own.empty()) continue;
         const Spread t = spreadOf(own);
-        std::printf("  %-8s cpu median %.2f us, 99.9%% %.2f us, worst %.2f us = %.1f x its median; "
-                    "%zu blocks\n", validate::signalName(static_cast<SignalKind>(k)), t.median * 1e6,
-                    t.p999 * 1e6, t.worst * 1e6, t.median > 0 ? t.worst / t.median : 0, own.size());
+        std::printf(
+            "  %-8s cpu median %.2f us, 99.9%% %.2f us, worst %.2f us = %.1f x its median; "
+            "%zu blocks\n",
+            validate::signalName(static_cast<SignalKind>(k)), t.median * 1e6,
+            t.p999 * 1e6, t.worst * 1e6, t.median > 0 ? t.worst / t.median : 0, own.size());
     }
     // What the slowest blocks by CPU time had in them, against how often each kind occurs.
     {
@@ -367,23 +376,25 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < top; ++i) {
             for (int k = 0; k < 4; ++k) inTop[k] += (blockEvents[order[i]] >> k) & 1;
         }
-        std::printf("slowest %zu blocks by cpu: %lld with a new signal, %lld with parameter changes, "
-                    "%lld with a program change, %lld with MIDI (of all blocks: %.3f%%, %.3f%%, "
-                    "%.4f%%, %.3f%%)\n", top, static_cast<long long>(inTop[0]),
-                    static_cast<long long>(inTop[1]), static_cast<long long>(inTop[2]),
-                    static_cast<long long>(inTop[3]),
-                    100.0 * inAll[0] / std::max<size_t>(1, blockEvents.size()),
-                    100.0 * inAll[1] / std::max<size_t>(1, blockEvents.size()),
-                    100.0 * inAll[2] / std::max<size_t>(1, blockEvents.size()),
-                    100.0 * inAll[3] / std::max<size_t>(1, blockEvents.size()));
+        std::printf(
+            "slowest %zu blocks by cpu: %lld with a new signal, %lld with parameter changes, "
+            "%lld with a program change, %lld with MIDI (of all blocks: %.3f%%, %.3f%%, "
+            "%.4f%%, %.3f%%)\n",
+            top, static_cast<long long>(inTop[0]),
+            static_cast<long long>(inTop[1]), static_cast<long long>(inTop[2]),
+            static_cast<long long>(inTop[3]),
+            100.0 * inAll[0] / std::max<size_t>(1, blockEvents.size()),
+            100.0 * inAll[1] / std::max<size_t>(1, blockEvents.size()),
+            100.0 * inAll[2] / std::max<size_t>(1, blockEvents.size()),
+            100.0 * inAll[3] / std::max<size_t>(1, blockEvents.size()));
     }
-    std::printf("memory     resident %ld KiB after a minute of audio, %ld KiB at the end, %ld KiB at most "
-                "(the per-block figures gathered since left out)\n",
-                rssWarm, rssEnd, rssMax);
+    std::printf(
+        "memory     resident %ld KiB after a minute of audio, %ld KiB at the end, %ld KiB at most "
+        "(the per-block figures gathered since left out)\n",
+        rssWarm, rssEnd, rssMax);
     const bool grew = rssMax - rssWarm > 1024;
     const bool ok = nonFinite == 0 && !grew && !outOfMemory;
     std::printf("%s\n", ok ? "soak passed" : outOfMemory ? "soak FAILED: out of memory for its figures"
-                                           : (nonFinite > 0 ? "soak FAILED: non-finite output"
-                                                            : "soak FAILED: memory grew by more than 1 MiB"));
+                                                         : (nonFinite > 0 ? "soak FAILED: non-finite output" : "soak FAILED: memory grew by more than 1 MiB"));
     return ok ? 0 : 1;
 }

@@ -96,9 +96,11 @@ void testProcessing(Context& cx) {
                 const unsigned modeBefore = floatMode();
                 p->process(rig.in(), rig.out(), block);
                 if (floatMode() != modeBefore && cx.strictness() >= 7) {
-                    cx.fail("%s: processing changed the host thread's floating-point mode "
-                            "(MXCSR 0x%x -> 0x%x)", where(rate, block, "announced").c_str(),
-                            modeBefore, floatMode());
+                    cx.fail(
+                        "%s: processing changed the host thread's floating-point mode "
+                        "(MXCSR 0x%x -> 0x%x)",
+                        where(rate, block, "announced").c_str(),
+                        modeBefore, floatMode());
                     break;
                 }
                 const OutputScan s = rig.scan(block);
@@ -119,9 +121,7 @@ void testProcessing(Context& cx) {
                 const int n = cx.uniformInt(1, largest);
                 rig.fill(gen, n);
                 rig.process(n, mode, 0.25f);
-                if (!requireFinite(cx, rig.scan(n), where(rate, block, mode == CallMode::Accumulating
-                                                                           ? "unannounced sizes, accumulating"
-                                                                           : "unannounced sizes"))) {
+                if (!requireFinite(cx, rig.scan(n), where(rate, block, mode == CallMode::Accumulating ? "unannounced sizes, accumulating" : "unannounced sizes"))) {
                     break;
                 }
                 done += n;
@@ -221,9 +221,11 @@ void testDenormals(Context& cx) {
             }
         }
         if (subnormal > 0) {
-            cx.fail("%d Hz: %lld denormal output samples in %.1f s of silence after a loud passage "
-                    "(first in the block at %.3f s)", static_cast<int>(rate),
-                    static_cast<long long>(subnormal), silenceSeconds, firstAt / rate);
+            cx.fail(
+                "%d Hz: %lld denormal output samples in %.1f s of silence after a loud passage "
+                "(first in the block at %.3f s)",
+                static_cast<int>(rate),
+                static_cast<long long>(subnormal), silenceSeconds, firstAt / rate);
         }
     }
     cx.note("%.1f s of silence after 3 s of loud signal, at %zu rates", silenceSeconds, rates.size());

@@ -189,8 +189,7 @@ void testEditor(Context& cx) {
         for (int k = 0; k < 8 && n > 0; ++k) p->setParameter(cx.uniformInt(0, n - 1), static_cast<float>(cx.uniform(0, 1)));
         if (p->numPrograms() > 1 && c % 3 == 1) p->setProgram(cx.uniformInt(0, p->numPrograms() - 1));
         // Keys the host passes on: characters, the arrows, shift and tab, down and up.
-        static const int kKeys[][2] = {{'a', 0}, {'1', 0}, {0, vst2::kVKeyTab}, {0, vst2::kVKeyShift},
-                                       {0, vst2::kVKeyUp}, {0, vst2::kVKeyDecimal}};
+        static const int kKeys[][2] = {{'a', 0}, {'1', 0}, {0, vst2::kVKeyTab}, {0, vst2::kVKeyShift}, {0, vst2::kVKeyUp}, {0, vst2::kVKeyDecimal}};
         const auto& key = kKeys[c % 6];
         p->dispatch(vst2::kEffEditKeyDown, key[0], key[1], nullptr, 0.0f);
         p->dispatch(vst2::kEffEditKeyUp, key[0], key[1], nullptr, 0.0f);

@@ -121,11 +121,21 @@ void testOpenClose(Context& cx) {
         if (cx.strictness() < kOrders[k].minStrictness) continue;
         auto p = cx.create();
         switch (k) {
-            case 0: p->resume(); p->setSampleRate(48000.0f); p->setBlockSize(frames); break;
-            case 1: p->setSampleRate(96000.0f); p->resume(); break;
+            case 0:
+                p->resume();
+                p->setSampleRate(48000.0f);
+                p->setBlockSize(frames);
+                break;
+            case 1:
+                p->setSampleRate(96000.0f);
+                p->resume();
+                break;
             case 2: startInstance(*p, 44100.0f, frames); break;
             case 3: startInstance(*p, 48000.0f, frames); break;
-            default: p->setSampleRate(44100.0f); p->setBlockSize(frames); break;
+            default:
+                p->setSampleRate(44100.0f);
+                p->setBlockSize(frames);
+                break;
         }
         AudioRig rig(*p, frames);
         SignalGenerator voice(SignalKind::Voice, 48000.0, 3000 + static_cast<uint64_t>(k));
@@ -169,9 +179,11 @@ void testOpenClose(Context& cx) {
         if (a != b || a != alone) {
             size_t at = 0;
             while (at < a.size() && at < alone.size() && a[at] == alone[at] && a[at] == b[at]) ++at;
-            cx.fail("two instances fed the same signal in alternation differ from each other or "
-                    "from one alone (first at frame %zu): state shared between instances, or "
-                    "output that is not deterministic", at);
+            cx.fail(
+                "two instances fed the same signal in alternation differ from each other or "
+                "from one alone (first at frame %zu): state shared between instances, or "
+                "output that is not deterministic",
+                at);
         }
     }
 }

@@ -217,8 +217,7 @@ void testAutomation(Context& cx) {
             p->processEvents(midi.list());
             rig.fill(voice, frames);
             p->process(rig.in(), rig.out(), frames);
-            if (!requireFinite(cx, rig.scan(frames), std::to_string(static_cast<int>(rate)) +
-                                                        " Hz, block " + std::to_string(b))) {
+            if (!requireFinite(cx, rig.scan(frames), std::to_string(static_cast<int>(rate)) + " Hz, block " + std::to_string(b))) {
                 break;
             }
         }
@@ -357,9 +356,11 @@ void testThreads(Context& cx) {
             rig.appendOutput(x, block);
             rq.appendOutput(y, block);
             if (x != y) {
-                cx.fail("after the threaded run and a restart, block %d differs from a fresh instance "
-                        "with the same program and values: a change that never reached the "
-                        "processing, or state kept across suspend and resume", k);
+                cx.fail(
+                    "after the threaded run and a restart, block %d differs from a fresh instance "
+                    "with the same program and values: a change that never reached the "
+                    "processing, or state kept across suspend and resume",
+                    k);
                 break;
             }
         }

@@ -37,7 +37,9 @@ std::string checkedText(Context& cx, host::PluginInstance& p, int32_t opcode, in
 
 // ---- 2. AudioRig --------------------------------------------------------------------------------
 
-enum class CallMode { Replacing, Accumulating, InPlace };
+enum class CallMode { Replacing,
+                      Accumulating,
+                      InPlace };
 const char* callModeName(CallMode mode);
 
 struct OutputScan {

@@ -9,7 +9,11 @@
 
 namespace cantorix::validate {
 
-enum class SignalKind { Voice, Noise, Silence, Square, Dc };
+enum class SignalKind { Voice,
+                        Noise,
+                        Silence,
+                        Square,
+                        Dc };
 constexpr int kSignalKinds = 5;
 const char* signalName(SignalKind kind);
 

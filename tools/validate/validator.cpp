@@ -95,8 +95,10 @@ const std::vector<TestCase>& battery() {
          testProcessing},
         {"denormals", "a long silence after a loud passage leaves no denormal number",
          testDenormals},
-        {"state", "random values and names in every program, read back exactly, kept across "
-                  "program changes", testState},
+        {"state",
+         "random values and names in every program, read back exactly, kept across "
+         "program changes",
+         testState},
         {"automation", "random parameter values and random MIDI on every block", testAutomation},
         {"threads", "parameter and program changes from other threads while processing",
          testThreads},
@@ -108,7 +110,9 @@ const std::vector<TestCase>& battery() {
 
 namespace {
 
-enum class Outcome { passed, skipped, failed };
+enum class Outcome { passed,
+                     skipped,
+                     failed };
 
 // Runs one test in this process; prints its lines; returns how it ended.
 Outcome runHere(const TestCase& test, const Options& options, std::FILE* out) {
@@ -127,7 +131,8 @@ Outcome runHere(const TestCase& test, const Options& options, std::FILE* out) {
     }
     for (const std::string& line : cx.lines()) std::fprintf(out, "        %s\n", line.c_str());
     std::fflush(out);
-    return skipped ? Outcome::skipped : passed ? Outcome::passed : Outcome::failed;
+    return skipped ? Outcome::skipped : passed ? Outcome::passed
+                                               : Outcome::failed;
 }
 
 #ifndef _WIN32
@@ -145,7 +150,8 @@ Outcome runIsolated(const TestCase& test, const Options& options, std::FILE* out
         ::alarm(static_cast<unsigned>(options.timeoutSeconds));
         const Outcome outcome = runHere(test, options, out);
         std::fflush(nullptr);
-        ::_exit(outcome == Outcome::passed ? 0 : outcome == Outcome::skipped ? kSkipped : kReportedFailure);
+        ::_exit(outcome == Outcome::passed ? 0 : outcome == Outcome::skipped ? kSkipped
+                                                                             : kReportedFailure);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -156,8 +162,10 @@ Outcome runIsolated(const TestCase& test, const Options& options, std::FILE* out
         if (code == kSkipped) return Outcome::skipped;
         if (code != kReportedFailure) {
             // A sanitizer's report, or an exit the plug-in made.
-            std::fprintf(out, "FAIL  %-11s the test process ended with status %d (a sanitizer "
-                              "report or an exit inside the plug-in)\n", test.name, code);
+            std::fprintf(out,
+                         "FAIL  %-11s the test process ended with status %d (a sanitizer "
+                         "report or an exit inside the plug-in)\n",
+                         test.name, code);
         }
         return Outcome::failed;
     }
@@ -210,7 +218,8 @@ int runBattery(const Options& options, std::FILE* out) {
 #else
         const Outcome outcome = runHere(*t, options, out);
 #endif
-        (outcome == Outcome::passed ? passed : outcome == Outcome::skipped ? skipped : failed)++;
+        (outcome == Outcome::passed ? passed : outcome == Outcome::skipped ? skipped
+                                                                           : failed)++;
         if (outcome == Outcome::failed && std::strcmp(t->name, "load") == 0) loadFailed = true;
     }
     // A skipped test checked nothing: it is counted apart, neither as passed nor as failed.

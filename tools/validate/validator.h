@@ -35,11 +35,11 @@ namespace cantorix::validate {
 
 struct Options {
     std::string pluginPath;
-    int strictness = 5;      // 1 (quick) .. 10 (everything, demanded exactly)
+    int strictness = 5;  // 1 (quick) .. 10 (everything, demanded exactly)
     uint64_t seed = 0;
     std::vector<std::string> only;  // names of the tests to run; empty = all
-    bool isolate = true;     // each test in a child process (Linux), so a crash is one failure
-    int timeoutSeconds = 600;  // per test, when isolated
+    bool isolate = true;            // each test in a child process (Linux), so a crash is one failure
+    int timeoutSeconds = 600;       // per test, when isolated
 };
 
 // ---- 2. Context -----------------------------------------------------------------------------------

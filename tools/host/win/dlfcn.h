@@ -32,7 +32,8 @@ inline int peBits(const char* path) {
         if (at > 0 && std::fseek(f, at, SEEK_SET) == 0 && std::fread(pe, 1, sizeof pe, f) == sizeof pe &&
             std::memcmp(pe, "PE\0\0", 4) == 0) {
             const unsigned machine = pe[4] | pe[5] << 8;
-            bits = machine == 0x14c ? 32 : machine == 0x8664 ? 64 : 0;
+            bits = machine == 0x14c ? 32 : machine == 0x8664 ? 64
+                                                             : 0;
         }
     }
     std::fclose(f);
