@@ -97,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint64_t[]> midiOut(new uint64_t[kMidiOutWords]());
     auto* out = reinterpret_cast<LV2_Atom_Sequence*>(midiOut.get());
     d->connect_port(h, b.midiOutputPort(), midiOut.get());
+    bool midiOutConnected = true;  // a host may leave the port unconnected: nothing is written then
     const LV2_URID sequence = map.map(LV2_ATOM__Sequence);
     const LV2_URID midiEvent = map.map(LV2_MIDI__MidiEvent);
 
@@ -113,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const uint32_t p = in.u8();
                 void* to = p == b.midiOutputPort() ? static_cast<void*>(midiOut.get())
                                                    : static_cast<void*>(&controls[p % ports]);
-                d->connect_port(h, p, (in.u8() & 1) ? nullptr : to);
+                const bool none = (in.u8() & 1) != 0;
+                d->connect_port(h, p, none ? nullptr : to);
+                if (p == b.midiOutputPort()) midiOutConnected = !none;
                 break;
             }
             case 2:
@@ -172,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 d->run(h, frames);
                 // What the plug-in wrote: within the capacity, a sequence of whole MIDI events.
                 if (out->atom.size > capacity) fuzz::finding("MIDI output past its capacity");
-                if (out->atom.type == sequence && out->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
+                if (!midiOutConnected) {
+                    if (out->atom.size != capacity || out->atom.type != 0)
+                        fuzz::finding("an unconnected MIDI output written");
+                } else if (out->atom.type == sequence && out->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
                     LV2_ATOM_SEQUENCE_FOREACH(out, ev) {
                         if (ev->body.type != midiEvent || ev->body.size < 2 || ev->body.size > 3 ||
                             ev->time.frames < 0 || ev->time.frames >= int64_t(frames > 0 ? frames : 1))
