@@ -1,20 +1,34 @@
 // Cantorix.lv2, Cantorix.vst3 and Cantorix.clap driven through one table of cases, each binary
 // loaded by its entry point and driven as its hosts drive it: identity, values, MIDI, the
-// reported delay, bypass, and (where the format keeps a record) state round trips and refusals.
-// A format that reports another version, or accepts an input another format refuses, fails.
+// reported delay, bypass, (where the format keeps a record) state round trips and refusals, and
+// the edit gestures of the plug-in's editor. A format that reports another version, accepts an
+// input another format refuses, or hands its host other gestures than the others, fails.
 //
 // What a format did with an input is seen through its own interface: the value it reports back
 // (VST 3, CLAP) and, for every format alike, the samples it renders afterwards, compared bit for
-// bit with a render given the value the rule says the input stands for.
+// bit with a render given the value the rule says the input stands for. The editor's gestures
+// are seen as each format's host sees them (LV2: ui:touch and port writes; VST 3: the component
+// handler; CLAP: the output events of process), the editor embedded in a window of the test's
+// own Xvfb and edited with real pointer input (XTest), the only input the editors take.
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <lv2/ui/ui.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "format_identity.h"
@@ -22,6 +36,7 @@
 #include "platform/format/bypass_line.h"
 #include "platform/format/state_codec.h"
 #include "tests/clap/clap_host.h"
+#include "tests/common/x11_host_window.h"
 #include "tests/lv2/lv2_host.h"
 #include "tests/vst3/vst3_host.h"
 
@@ -50,6 +65,16 @@ struct Reported {
     int32_t lv2Minor = -1, lv2Micro = -1;  // LV2 only
 };
 
+// One edit of the plug-in's editor as its host receives it: a gesture's begin or end on a
+// parameter, or a value (plain) for it.
+struct HostEdit {
+    enum Kind { begin,
+                value,
+                end } kind;
+    int32_t index;
+    double plain = 0.0;  // for a value
+};
+
 // One instance of one format, active and processing, as a host holds it.
 class Format {
 public:
@@ -72,12 +97,21 @@ public:
     virtual std::vector<uint8_t> save() { return {}; }
     virtual bool load(const std::vector<uint8_t>&) { return false; }
     virtual bool keepsRecords() const { return false; }
+    // The plug-in's editor embedded into the host's X window `parent` and shown (every format
+    // embeds it on Linux); idled as the format's hosts idle it.
+    virtual bool openEditor(unsigned long parent) = 0;
+    virtual void idleEditor() = 0;
+    // What the host has been handed of the editor's edits since the last call, in order.
+    virtual std::vector<HostEdit> takeEdits() = 0;
 };
 
 // ---- LV2 -----------------------------------------------------------------------------------------
 
 class Lv2Format final : public Format {
 public:
+    ~Lv2Format() override {
+        if (uiHandle_ != nullptr) ui_->cleanup(uiHandle_);
+    }
     const char* name() const override { return "LV2"; }
     bool open(double rate) override {
         instance_ = std::make_unique<Lv2Instance>(rate, kBlock);
@@ -129,11 +163,71 @@ public:
         return out;
     }
 
+    // As a host runs the bundle's UI: its binary found with lilv, instantiated into the parent
+    // with ui:touch and the idle interface, then told every control port's value.
+    bool openEditor(unsigned long parent) override {
+        LilvUIs* uis = lilv_plugin_get_uis(Lv2World::get().plugin());
+        const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+        char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        // Left loaded for the rest of the process, as the UI tests leave it (the X libraries
+        // it pulls in are not made to be unloaded).
+        void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        lilv_free(path);
+        lilv_uis_free(uis);
+        if (library == nullptr) return false;
+        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(
+            dlsym(library, "lv2ui_descriptor"));
+        ui_ = entry != nullptr ? entry(0) : nullptr;
+        if (ui_ == nullptr) return false;
+        idle_ = static_cast<const LV2UI_Idle_Interface*>(ui_->extension_data(LV2_UI__idleInterface));
+        touch_.handle = this;
+        touch_.touch = [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
+            Lv2Format* self = static_cast<Lv2Format*>(h);
+            self->edits_.push_back({grabbed ? HostEdit::begin : HostEdit::end, self->indexOf(port)});
+        };
+        LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent))};
+        LV2_Feature touchFeature{LV2_UI__touch, &touch_};
+        LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+        LV2_Feature mapFeature{LV2_URID__map, UridMap::get().feature()};
+        const LV2_Feature* features[] = {&parentFeature, &touchFeature, &idleFeature, &mapFeature,
+                                         nullptr};
+        LV2UI_Widget widget = nullptr;
+        uiHandle_ = ui_->instantiate(ui_, CANTORIX_LV2_URI, CANTORIX_LV2_BUNDLE, &Lv2Format::write,
+                                     this, &widget, features);
+        if (uiHandle_ == nullptr || idle_ == nullptr) return false;
+        for (int32_t i = 0; i < kParams; ++i) {
+            const uint32_t port = uint32_t(instance_->port(cantorixParameterSymbol(i)));
+            ui_->port_event(uiHandle_, port, sizeof(float), 0, &instance_->control(port));
+        }
+        return true;
+    }
+    void idleEditor() override { idle_->idle(uiHandle_); }
+    std::vector<HostEdit> takeEdits() override { return std::exchange(edits_, {}); }
+
     static const char* cantorixParameterSymbol(int32_t index);
 
 private:
+    static void write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format,
+                      const void* buffer) {
+        Lv2Format* self = static_cast<Lv2Format*>(c);
+        float v = kNaN;
+        if (format == 0 && size == sizeof v) std::memcpy(&v, buffer, sizeof v);
+        self->edits_.push_back({HostEdit::value, self->indexOf(port), v});
+    }
+    // The parameter of a control port, or -1.
+    int32_t indexOf(uint32_t port) const {
+        for (int32_t i = 0; i < kParams; ++i)
+            if (instance_->port(cantorixParameterSymbol(i)) == int32_t(port)) return i;
+        return -1;
+    }
+
     std::unique_ptr<Lv2Instance> instance_;
     std::vector<TimedMidi> pending_;
+    const LV2UI_Descriptor* ui_ = nullptr;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    LV2UI_Handle uiHandle_ = nullptr;
+    LV2UI_Touch touch_{};
+    std::vector<HostEdit> edits_;
 };
 
 const char* Lv2Format::cantorixParameterSymbol(int32_t index) {
@@ -144,6 +238,14 @@ const char* Lv2Format::cantorixParameterSymbol(int32_t index) {
 
 class Vst3Format final : public Format {
 public:
+    ~Vst3Format() override {
+        if (view_ != nullptr) {
+            view_->removed();
+            view_->release();
+        }
+        if (instance_ != nullptr && instance_->controller != nullptr)
+            instance_->controller->setComponentHandler(nullptr);
+    }
     const char* name() const override { return "VST 3"; }
     bool open(double rate) override {
         if (!module_.load(CANTORIX_VST3_BUNDLE)) return false;
@@ -235,12 +337,42 @@ public:
         return instance_->component->setState(&s) == vst3::kResultOk;
     }
     bool keepsRecords() const override { return true; }
+    // The controller's view in the host's frame, idled by the timer it asks the run loop for;
+    // the editor's edits reach the component handler.
+    bool openEditor(unsigned long parent) override {
+        instance_->controller->setComponentHandler(&handler_);
+        view_ = instance_->controller->createView(vst3::kEditorViewName);
+        return view_ != nullptr && view_->setFrame(&frame_) == vst3::kResultOk &&
+               view_->attached(reinterpret_cast<void*>(uintptr_t(parent)),
+                               vst3::kPlatformTypeX11EmbedWindowId) == vst3::kResultOk;
+    }
+    void idleEditor() override { frame_.loop.fireTimers(); }
+    std::vector<HostEdit> takeEdits() override {
+        std::vector<HostEdit> out;
+        for (const std::string& call : handler_.log) {
+            char verb[16] = {};
+            unsigned id = 0;
+            double normalized = kNaN;
+            if (std::sscanf(call.c_str(), "%15s %u %lf", verb, &id, &normalized) < 2) continue;
+            const std::string what = verb;
+            if (what == "begin") out.push_back({HostEdit::begin, int32_t(id)});
+            if (what == "end") out.push_back({HostEdit::end, int32_t(id)});
+            if (what == "perform")
+                out.push_back({HostEdit::value, int32_t(id),
+                               instance_->controller->normalizedParamToPlain(id, normalized)});
+        }
+        handler_.log.clear();
+        return out;
+    }
 
 private:
     vst3check::Module module_;
     uint8_t cid_[16] = {};
+    testhost::ComponentHandler handler_;  // outlive the instance that holds them
+    testhost::PlugFrame frame_;
     std::unique_ptr<vst3check::Instance> instance_;
     testhost::ParameterChanges changes_;
+    vst3::IPlugView* view_ = nullptr;
 };
 
 // ---- CLAP ----------------------------------------------------------------------------------------
@@ -292,6 +424,14 @@ public:
             claptest::OutputList sink;
             host_.process(ins, 2, outs, 2, n, events_, sink);
             events_.clear();
+            for (const claptest::OutputEvent& e : sink.events) {
+                if (e.type == clap::kEventParamGestureBegin)
+                    edits_.push_back({HostEdit::begin, int32_t(e.paramId)});
+                else if (e.type == clap::kEventParamGestureEnd)
+                    edits_.push_back({HostEdit::end, int32_t(e.paramId)});
+                else if (e.type == clap::kEventParamValue)
+                    edits_.push_back({HostEdit::value, int32_t(e.paramId), e.value});
+            }
             std::copy(ol.begin(), ol.begin() + n, out.begin() + long(pos));
         }
         return out;
@@ -307,13 +447,29 @@ public:
         return state_->load(host_.plugin(), s.input());
     }
     bool keepsRecords() const override { return true; }
+    // The gui extension, embedded into the parent and idled by the timer it registers.
+    bool openEditor(unsigned long parent) override {
+        gui_ = host_.extension<clap::PluginGui>(clap::kExtGui);
+        clap::Window w{clap::kWindowApiX11, {}};
+        w.x11 = parent;
+        return gui_ != nullptr && gui_->create(host_.plugin(), clap::kWindowApiX11, false) &&
+               gui_->setParent(host_.plugin(), &w) && gui_->show(host_.plugin());
+    }
+    void idleEditor() override { host_.fireTimers(); }
+    // The host is processing: the edits come with the output events of its next block.
+    std::vector<HostEdit> takeEdits() override {
+        run(std::vector<float>(kBlock, 0.0f));
+        return std::exchange(edits_, {});
+    }
 
 private:
     claptest::ClapModule module_;
     claptest::TestHost host_;
     const clap::PluginParams* params_ = nullptr;
     const clap::PluginState* state_ = nullptr;
+    const clap::PluginGui* gui_ = nullptr;
     claptest::InputList events_;
+    std::vector<HostEdit> edits_;  // what process handed the host of the editor's edits
 };
 
 // ---- The table -----------------------------------------------------------------------------------
@@ -559,6 +715,158 @@ TEST(FormatTable, StateRecordsRoundTripAndAreRefusedAlike) {
             std::memcpy(&bypass, &again[16 + 4 * kParams], 4);
             EXPECT_EQ(bypass, c.bypassed ? 1.0f : 0.0f);
         }
+    }
+}
+
+// ---- Edit gestures -------------------------------------------------------------------------------
+
+constexpr int32_t kScale1 = 5, kFirstNote1 = 9;  // Scale#1, and its user notes C..B
+constexpr double kUserScale = 2.0;
+
+std::string describe(const std::vector<HostEdit>& edits) {
+    static const char* const kinds[] = {"begin", "value", "end"};
+    std::string out;
+    for (const HostEdit& e : edits) {
+        out += std::string(kinds[e.kind]) + " " + std::to_string(e.index);
+        if (e.kind == HostEdit::value) out += " " + std::to_string(e.plain);
+        out += "; ";
+    }
+    return out;
+}
+
+// The same edits: kinds and parameters alike, values within what a format's normalised values
+// carry.
+bool sameEdits(const std::vector<HostEdit>& a, const std::vector<HostEdit>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].index != b[i].index ||
+            (a[i].kind == HostEdit::value && !(std::fabs(a[i].plain - b[i].plain) < 1e-3)))
+            return false;
+    return true;
+}
+
+// Each format's editor in a window of the suite's own Xvfb, edited with real pointer input, and
+// what the format's host is handed of it.
+class FormatGestures : public x11host::XvfbTest<800, 600> {
+protected:
+    void TearDown() override {
+        close();
+        XvfbTest::TearDown();
+    }
+
+    // `make`'s format, processing, with its editor shown in a new window of the host's.
+    Format& open(Maker make) {
+        close();
+        format_ = opened(make);
+        parent_ = x11host::parentWindow(display, 10, 10, 439, 293);
+        EXPECT_TRUE(format_->openEditor(parent_)) << format_->name();
+        EXPECT_TRUE(idleUntil([&] { return x11host::viewable(display, panel()); }));
+        idleFor(100);
+        seen_.clear();
+        return *format_;
+    }
+    void close() {
+        format_.reset();  // the editor goes before the window it lives in
+        if (parent_ != 0) XDestroyWindow(display, parent_);
+        parent_ = 0;
+    }
+    Window panel() { return x11host::firstChild(display, parent_); }
+
+    // The host's idles every 10 ms, what it is handed kept in seen_, until the condition holds.
+    bool idleUntil(const std::function<bool()>& condition, int tries = 300) {
+        for (int i = 0; i < tries; ++i) {
+            format_->idleEditor();
+            const std::vector<HostEdit> now = format_->takeEdits();
+            seen_.insert(seen_.end(), now.begin(), now.end());
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void idleFor(int ms) {
+        idleUntil([] { return false; }, ms / 10);
+    }
+    size_t seen(HostEdit::Kind kind) const {
+        return size_t(std::count_if(seen_.begin(), seen_.end(),
+                                    [kind](const HostEdit& e) { return e.kind == kind; }));
+    }
+
+    // The pointer at (x, y) of the panel; the button pressed or released there.
+    void pointer(int x, int y) {
+        int rx = 0, ry = 0;
+        Window ignored;
+        XTranslateCoordinates(display, panel(), DefaultRootWindow(display), x, y, &rx, &ry,
+                              &ignored);
+        XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+        XSync(display, False);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
+    std::unique_ptr<Format> format_;
+    Window parent_ = 0;
+    std::vector<HostEdit> seen_;
+};
+
+// A drag on the Ratio knob, a gesture the editor opens and closes itself: one begin, a value for
+// each step of the drag, one end, all on Ratio; the same in every format.
+TEST_F(FormatGestures, AKnobDragIsOneGestureOfValues) {
+    std::vector<HostEdit> first;
+    for (Maker make : kFormats) {
+        Format& f = open(make);
+        SCOPED_TRACE(f.name());
+        pointer(287, 227);  // on the Ratio knob
+        button(true);
+        idleFor(50);
+        for (int step = 1; step <= 4; ++step) {
+            const size_t values = seen(HostEdit::value);
+            pointer(287, 227 + 10 * step);
+            EXPECT_TRUE(idleUntil([&] { return seen(HostEdit::value) > values; })) << "step " << step;
+        }
+        button(false);
+        ASSERT_TRUE(idleUntil([&] { return seen(HostEdit::end) > 0; }));
+        idleFor(50);
+
+        ASSERT_EQ(seen_.size(), 6u) << describe(seen_);
+        EXPECT_EQ(seen_.front().kind, HostEdit::begin);
+        EXPECT_EQ(seen_.back().kind, HostEdit::end);
+        double previous = 100.0;  // dragged down from the default: falling whole percents
+        for (const HostEdit& e : seen_) {
+            EXPECT_EQ(e.index, kRatio) << describe(seen_);
+            if (&e == &seen_.front() || &e == &seen_.back()) continue;
+            EXPECT_EQ(e.kind, HostEdit::value) << describe(seen_);
+            EXPECT_NEAR(e.plain, std::round(e.plain), 1e-3);
+            EXPECT_LT(e.plain, previous);
+            previous = e.plain;
+        }
+        if (first.empty()) first = seen_;
+        EXPECT_TRUE(sameEdits(seen_, first)) << describe(seen_) << "\nthe first format's: " << describe(first);
+    }
+}
+
+// A click on the lit D key of the chromatic scale #1 edits without a grab of a control: slot #1
+// becomes the user scale, its twelve notes those of the scale it showed, then D off. Each of
+// those bare edits reaches the host in a gesture of its own, in every format alike.
+TEST_F(FormatGestures, BareEditsComeInGesturesOfTheirOwn) {
+    std::vector<HostEdit> expected;
+    auto wrapped = [&expected](int32_t index, double plain) {
+        expected.push_back({HostEdit::begin, index});
+        expected.push_back({HostEdit::value, index, plain});
+        expected.push_back({HostEdit::end, index});
+    };
+    wrapped(kScale1, kUserScale);
+    for (int32_t k = 0; k < 12; ++k) wrapped(kFirstNote1 + k, 1.0);
+    wrapped(kFirstNote1 + 2, 0.0);
+
+    for (Maker make : kFormats) {
+        Format& f = open(make);
+        SCOPED_TRACE(f.name());
+        x11host::clickAt(display, panel(), 104, 226);  // the D key
+        EXPECT_TRUE(idleUntil([&] { return seen(HostEdit::end) >= 14; })) << describe(seen_);
+        idleFor(50);
+        EXPECT_TRUE(sameEdits(seen_, expected)) << describe(seen_);
     }
 }
 
