@@ -367,10 +367,12 @@ ProcessStatus PluginAdaptor::pluginProcess(const Plugin* plugin, const Process* 
     if (out != nullptr) out->constantMask = 0;
 
     a->writeOutputEvents(process->outEvents);
-    // The effect's notes, as late as the reported delay (see event_delay.h).
-    const int32_t notes = a->notesOut_.run(a->effect_, frames);
+    // The effect's notes, as late as the reported delay (see event_delay.h), and none while
+    // bypassed (see note_gate.h).
+    const int32_t ready = a->notesOut_.run(a->effect_, frames);
+    const int32_t notes = a->notesGate_.run(a->notesOut_.readyEvents(), ready, a->bypass_, frames);
     if (a->identity_.midiOutput)
-        sendMidiEvents(a->notesOut_.readyEvents(), notes, process->outEvents, 0);
+        sendMidiEvents(a->notesGate_.events(), notes, process->outEvents, 0);
     return kProcessContinue;
 }
 

@@ -41,6 +41,7 @@
 #include "platform/clap/edit_queue.h"
 #include "platform/format/bypass_line.h"
 #include "platform/format/event_delay.h"
+#include "platform/format/note_gate.h"
 #include "platform/format/edit_gestures.h"
 #include "platform/format/format_rules.h"
 #include "platform/format/identity.h"
@@ -231,6 +232,7 @@ private:
     format::EditGestures gestures_;  // the editor's gestures (main thread)
     format::BypassLine bypass_;
     format::EventDelay notesOut_;  // the effect's notes on their way to the note output port
+    format::NoteGate notesGate_;   // and silenced while bypassed
     double rate_ = 44100.0;        // the activated rate
     Edit heldEdit_{};              // an edit the host's output list refused, sent first next time
     bool holdingEdit_ = false;

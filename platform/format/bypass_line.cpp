@@ -10,6 +10,7 @@ bool BypassLine::setup(int32_t inputs, int32_t outputs, int32_t delay, int32_t m
                        double sampleRate) {
     ring_.reset();
     inputs_ = outputs_ = delay_ = size_ = 0;
+    reset();  // until it serves, the line mixes nothing in
     if (inputs < 1 || inputs > 64 || outputs < 0 || outputs > 64 || delay < 0 ||
         delay > (1 << 20) || maxPiece < 1 || maxPiece > (1 << 20) || !std::isfinite(sampleRate) ||
         !(sampleRate > 0.0))
@@ -32,6 +33,15 @@ void BypassLine::reset() {
     if (ring_) std::memset(ring_.get(), 0, sizeof(float) * size_t(inputs_) * size_t(size_));
     write_ = pieceStart_ = 0;
     position_ = bypassed() ? fade_ : 0;
+    const bool engaged = ring_ != nullptr && bypassed();
+    if (engaged != engaged_) switchedAt_ = ran_;
+    engaged_ = engaged;
+}
+
+int32_t BypassLine::switchedWithin(int32_t frames) const {
+    const int64_t from = ran_ - (frames > 0 ? frames : 0);
+    if (switchedAt_ < from || switchedAt_ >= ran_ || switchedAt_ < 0) return -1;
+    return static_cast<int32_t>(switchedAt_ - from);
 }
 
 void BypassLine::beforePiece(const float* const* inputs, int32_t frames) {
@@ -51,6 +61,11 @@ void BypassLine::beforePiece(const float* const* inputs, int32_t frames) {
 void BypassLine::afterPiece(float* const* outputs, int32_t frames) {
     if (!ring_ || frames <= 0) return;
     const bool on = bypassed();
+    if (on != engaged_) {
+        engaged_ = on;
+        switchedAt_ = ran_;
+    }
+    ran_ += frames;
     if (!on && position_ == 0) return;  // processed output as the effect wrote it
     const int32_t n = frames < size_ - delay_ ? frames : size_ - delay_;
     const int32_t start = (pieceStart_ + size_ - delay_) % size_;

@@ -2,7 +2,8 @@
 // delayed by the plug-in's reported delay (so a host's delay compensation keeps it in time and
 // toggling moves nothing), and every switch is a short linear crossfade between the processed
 // and the delayed input (no click). The effect keeps running underneath, so its state is current
-// when the bypass ends.
+// when the bypass ends; its output events are silenced meanwhile by a NoteGate (note_gate.h),
+// which follows where the line switched.
 //
 // It sits between the in-process host and the effect, on every piece the host runs
 // (vst2::PieceFilter): the piece's input is kept in a delay line before the effect writes its
@@ -49,6 +50,15 @@ public:
     int32_t delay() const { return delay_; }
     int32_t fadeFrames() const { return fade_; }
 
+    // Audio thread, after the pieces of a block: the setting the line mixed the last piece with
+    // (false while it cannot serve), and where that setting took effect, in frames from the start
+    // of the last `frames` frames it ran (the block), or -1 when it did not change in them. The
+    // switch's first frame is the crossfade's first frame. Of several switches inside one block
+    // (another thread toggling while the block runs) the last one counts. After reset(), the
+    // setting reset() found takes effect on the next piece's first frame.
+    bool engaged() const { return engaged_; }
+    int32_t switchedWithin(int32_t frames) const;
+
     void beforePiece(const float* const* inputs, int32_t frames) override;
     void afterPiece(float* const* outputs, int32_t frames) override;
 
@@ -62,6 +72,9 @@ private:
     int32_t write_ = 0;              // where the next piece's first frame goes
     int32_t pieceStart_ = 0;         // where the current piece's first frame went
     int32_t position_ = 0;           // 0 (processed) .. fade_ (delayed input): the mix
+    bool engaged_ = false;           // the setting of the last piece mixed
+    int64_t ran_ = 0;                // frames mixed so far
+    int64_t switchedAt_ = -1;        // the value of ran_ where engaged_ last changed
     std::atomic<bool> target_{false};
 };
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/format/bypass_line.h"
+#include "platform/format/note_gate.h"
 #include "platform/format/event_delay.h"
 #include "platform/format/format_rules.h"
 
@@ -152,10 +153,12 @@ public:
         effect_.process(effectIn_.get(), effectOut_.get(), n);
         writeDisplay();
         if (latency_ != nullptr) *latency_ = static_cast<float>(delay_);
-        // The effect's events, as late as its reported delay (see event_delay.h).
-        const int32_t events = notesOut_.run(effect_, n);
+        // The effect's events, as late as its reported delay (see event_delay.h), and none
+        // while bypassed (see note_gate.h).
+        const int32_t ready = notesOut_.run(effect_, n);
+        const int32_t events = notesGate_.run(notesOut_.readyEvents(), ready, bypass_, n);
         if (midiOut_ != nullptr)
-            writeMidiOutput(midiOut_, notesOut_.readyEvents(), events, {atomSequence_, midiEvent_});
+            writeMidiOutput(midiOut_, notesGate_.events(), events, {atomSequence_, midiEvent_});
     }
 
     // Instantiation threading class, never during run. The parameters' values as the effect
@@ -315,6 +318,7 @@ private:
     int32_t delay_ = 0;
     format::BypassLine bypass_;
     format::EventDelay notesOut_;
+    format::NoteGate notesGate_;
 };
 
 // Instantiation threading class (never concurrently with the instance's other entries); allocates.

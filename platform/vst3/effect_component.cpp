@@ -354,10 +354,12 @@ tresult EffectComponent::process(ProcessData& data) {
         }
         bus->silenceFlags = silent;
     }
-    // The effect's notes, as late as the reported delay (see event_delay.h).
-    const int32_t notes = notesOut_.run(effect_, frames);
+    // The effect's notes, as late as the reported delay (see event_delay.h), and none while
+    // bypassed (see note_gate.h).
+    const int32_t ready = notesOut_.run(effect_, frames);
+    const int32_t notes = notesGate_.run(notesOut_.readyEvents(), ready, bypass_, frames);
     if (noteBusActive_.load(std::memory_order_acquire))
-        sendNoteEvents(notesOut_.readyEvents(), notes, data.outputEvents);
+        sendNoteEvents(notesGate_.events(), notes, data.outputEvents);
     return kResultOk;
 }
 

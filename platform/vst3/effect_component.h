@@ -21,6 +21,7 @@
 
 #include "platform/format/bypass_line.h"
 #include "platform/format/event_delay.h"
+#include "platform/format/note_gate.h"
 #include "platform/format/edit_gestures.h"
 #include "platform/format/format_rules.h"
 #include "platform/vst2/effect_host.h"
@@ -190,6 +191,7 @@ private:
     format::EditGestures gestures_;  // the editor's gestures (GUI thread)
     format::BypassLine bypass_;
     format::EventDelay notesOut_;            // the effect's notes on their way to the event output bus
+    format::NoteGate notesGate_;             // and silenced while bypassed
     std::atomic<bool> noteBusActive_{true};  // the event output bus (when there is one)
 };
 

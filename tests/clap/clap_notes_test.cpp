@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/format/bypass_line.h"
 #include "tests/clap/clap_host.h"
+#include "tests/common/bypassed_notes.h"
 #include "tests/common/heard_notes_reference.h"
 
 using namespace claptest;
@@ -16,10 +18,14 @@ using heardref::NoteEvent;
 namespace {
 
 // Runs `input` through a fresh instance activated for `maxFrames`, in blocks of `block`, with
-// note-ons at `splits` (frames from the start) on the input port; the MIDI output events with
-// their frames from the start.
+// note-ons at `splits` (frames from the start) on the input port, bypassed in the blocks that
+// begin inside `spans` (by the bypass parameter's event at the block's first frame, or by a
+// flush between blocks, with processing stopped, when `viaFlush`); the MIDI output events with
+// their frames from the start, and the left output in `audio` when given.
 std::vector<NoteEvent> render(const std::vector<float>& input, uint32_t maxFrames, uint32_t block,
-                              const std::vector<int64_t>& splits) {
+                              const std::vector<int64_t>& splits,
+                              const std::vector<heardref::Span>& spans = {},
+                              std::vector<float>* audio = nullptr, bool viaFlush = false) {
     ClapModule module;
     EXPECT_TRUE(module.load(CANTORIX_CLAP)) << module.error();
     TestHost host;
@@ -31,6 +37,9 @@ std::vector<NoteEvent> render(const std::vector<float>& input, uint32_t maxFrame
     EXPECT_NE(latency, nullptr);
     EXPECT_EQ(latency != nullptr ? latency->get(plugin) : 0u, 300u);
     std::vector<NoteEvent> out;
+    const auto* params = host.extension<clap::PluginParams>(clap::kExtParams);
+    EXPECT_NE(params, nullptr);
+    if (audio != nullptr) audio->clear();
     std::vector<float> l(block), r(block), ol(block), orr(block);
     for (size_t pos = 0; pos < input.size(); pos += block) {
         const auto n = uint32_t(std::min(input.size() - pos, size_t(block)));
@@ -40,10 +49,25 @@ std::vector<NoteEvent> render(const std::vector<float>& input, uint32_t maxFrame
         for (int64_t f : splits)
             if (f >= int64_t(pos) && f < int64_t(pos + n))
                 events.addMidi(uint32_t(f - int64_t(pos)), 0x90, 60, 1);
+        if (!spans.empty()) {
+            const double on = heardref::bypassedAt(spans, int64_t(pos)) ? 1.0 : 0.0;
+            if (viaFlush && params != nullptr) {
+                InputList flushed;
+                flushed.addParam(0, format::kBypassParameterId, on);
+                OutputList ignored;
+                // A host flushes while the plug-in is not processing.
+                plugin->stopProcessing(plugin);
+                params->flush(plugin, flushed.list(), ignored.list());
+                EXPECT_TRUE(plugin->startProcessing(plugin));
+            } else {
+                events.addParam(0, format::kBypassParameterId, on);
+            }
+        }
         OutputList sent;
         float* in[2] = {l.data(), r.data()};
         float* o[2] = {ol.data(), orr.data()};
         EXPECT_EQ(host.process(in, 2, o, 2, n, events, sent), clap::kProcessContinue);
+        if (audio != nullptr) audio->insert(audio->end(), ol.begin(), ol.begin() + n);
         uint32_t last = 0;
         for (const OutputEvent& e : sent.events) {
             EXPECT_EQ(e.type, clap::kEventMidi);
@@ -73,6 +97,38 @@ TEST(ClapHeardNotes, PhraseComesOutOnItsFramesWhateverTheBlockSize) {
         EXPECT_EQ(render(phrase.samples, c.maxFrames, c.block, splits),
                   heardref::delayed(expected, 300));
     }
+}
+
+// Bypassed by the host (its bypass parameter, in the block or by a flush), the plug-in sends no
+// notes: the note sounding ends on the first frame of the block the bypass begins in, and the
+// note heard when it ends starts on the first frame of the block it ends in; the audio is the
+// bypass's own.
+TEST(ClapHeardNotes, NoneWhileBypassedAndNoNoteLeftHanging) {
+    const heardref::Phrase phrase = heardref::notePhrase();
+    const std::vector<NoteEvent> expected = heardref::expectedNotes(phrase.samples, 44100.0f);
+    const struct {
+        uint32_t maxFrames, block;
+        bool viaFlush;
+    } cases[] = {{512, 64, false}, {256, 256, false}, {4096, 160, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "largest " << c.maxFrames << ", block " << c.block
+                                        << (c.viaFlush ? ", by a flush" : ""));
+        const std::vector<heardref::Span> spans = heardref::phraseSpans(expected, 300, c.block);
+        std::vector<float> out, processed;
+        render(phrase.samples, c.maxFrames, c.block, {}, {}, &processed);
+        const std::vector<NoteEvent> notes =
+            render(phrase.samples, c.maxFrames, c.block, {}, spans, &out, c.viaFlush);
+        EXPECT_EQ(notes, heardref::bypassed(heardref::delayed(expected, 300), spans));
+        EXPECT_TRUE(heardref::wellFormed(notes, spans));
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[1], (NoteEvent{spans[0].begin, 0x80, 69, 64}));
+        EXPECT_EQ(notes[2], (NoteEvent{spans[0].end, 0x90, 69, 100}));
+        EXPECT_TRUE(heardref::bypassedAudio(out, processed, phrase.samples, spans, 300));
+    }
+
+    // Bypassed all along: nothing at all.
+    const std::vector<heardref::Span> all = {{0, int64_t(phrase.samples.size()) + 512}};
+    EXPECT_TRUE(render(phrase.samples, 512, 512, {}, all).empty());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The format core on its own: the state codec, the value and MIDI rules, the edit gestures and
-// the bypass line.
+// The format core on its own: the state codec, the value and MIDI rules, the edit gestures, the
+// bypass line and the note gate that follows it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "platform/format/bypass_line.h"
 #include "platform/format/edit_gestures.h"
 #include "platform/format/format_rules.h"
+#include "platform/format/note_gate.h"
 #include "platform/format/state_codec.h"
 
 namespace {
@@ -295,6 +297,91 @@ TEST(BypassLine, RefusesWhatItCannotServeAndThenChangesNothing) {
     line.beforePiece(&p, 4);
     line.afterPiece(&p, 4);
     EXPECT_EQ(data[3], 4.0f);
+}
+
+// The note gate behind a bypass line that the in-process host runs in pieces: each block is run
+// in two pieces, the setting changed (or not) between them, as another thread's switch lands.
+struct GateRun {
+    format::BypassLine line;
+    format::NoteGate gate;
+    std::vector<float> buf = std::vector<float>(256, 0.0f);
+
+    GateRun() { EXPECT_TRUE(line.setup(1, 1, 300, 256, 44100.0)); }
+    // A block of `frames` with `ready` due in it; the setting becomes `on` from frame `at`. The
+    // gate's events as "frame:status:note:velocity" (hex status).
+    std::string block(int32_t frames, const std::vector<format::NoteGate::Event>& ready, bool on,
+                      int32_t at = 0) {
+        float* p = buf.data();
+        const int32_t pieces[2] = {at, frames - at};
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1) line.setBypassed(on);
+            if (pieces[k] <= 0) continue;
+            line.beforePiece(&p, pieces[k]);
+            line.afterPiece(&p, pieces[k]);
+        }
+        const int32_t n = gate.run(ready.data(), int32_t(ready.size()), line, frames);
+        std::string out;
+        char text[32];
+        for (int32_t i = 0; i < n; ++i) {
+            const format::NoteGate::Event& e = gate.events()[i];
+            std::snprintf(text, sizeof text, "%d:%02x:%d:%d ", e.frame, e.bytes[0], e.bytes[1],
+                          e.bytes[2]);
+            out += text;
+        }
+        return out;
+    }
+};
+
+// Notes of any channel end on their own channel where the bypass begins, whatever was waiting;
+// what comes due while bypassed (a velocity-0 note-on ending a note included) decides what
+// starts again where it ends; events on the switch's own frame belong to the bypassed side.
+TEST(NoteGate, EndsAndRestartsEveryNoteOnItsChannel) {
+    GateRun r;
+    EXPECT_EQ(r.block(256, {{10, {0x90, 60, 100}}, {20, {0x93, 64, 90}}}, false),
+              "10:90:60:100 20:93:64:90 ");
+    EXPECT_EQ(r.line.switchedWithin(256), -1);
+    // Switched on between the pieces (at 100): before it as ever, on it the note-offs; the
+    // control change after it and the note-on on its frame are not sent.
+    EXPECT_EQ(r.block(256,
+                      {{50, {0x80, 60, 64}},
+                       {100, {0x95, 40, 80}},
+                       {120, {0xB0, 1, 7}},
+                       {130, {0x90, 62, 100}}},
+                      true, 100),
+              "50:80:60:64 100:83:64:64 ");
+    EXPECT_TRUE(r.line.engaged());
+    EXPECT_EQ(r.line.switchedWithin(256), 100);
+    EXPECT_TRUE(r.gate.closed());
+    EXPECT_EQ(r.block(256, {{5, {0x83, 64, 64}}, {6, {0x90, 62, 0}}, {7, {0x91, 70, 110}}}, true),
+              "");
+    // Switched off at the block's start: the notes sounding then (70 on channel 2, 40 on channel
+    // 6, and 50 that starts on that very frame) start there, and go on as the events say.
+    EXPECT_EQ(r.block(256, {{0, {0x92, 50, 90}}, {30, {0x81, 70, 64}}, {40, {0x85, 40, 64}}},
+                      false),
+              "0:91:70:110 0:92:50:90 0:95:40:80 30:81:70:64 40:85:40:64 ");
+    EXPECT_EQ(r.line.switchedWithin(256), 0);
+    EXPECT_FALSE(r.gate.closed());
+    // And on again: only the one note left sounding ends.
+    EXPECT_EQ(r.block(128, {}, true, 64), "64:82:50:64 ");
+}
+
+// A line reset to a bypassed setting (an activation) takes effect on the next block's first
+// frame; a line that cannot serve is never engaged, and its gate passes everything.
+TEST(NoteGate, FollowsResetsAndALineThatCannotServe) {
+    GateRun r;
+    EXPECT_EQ(r.block(64, {{3, {0x90, 60, 100}}}, false), "3:90:60:100 ");
+    r.line.setBypassed(true);
+    r.line.reset();
+    EXPECT_TRUE(r.line.engaged());
+    EXPECT_EQ(r.block(64, {{1, {0x80, 60, 64}}}, true), "0:80:60:64 ");
+    EXPECT_EQ(r.line.switchedWithin(64), 0);
+    EXPECT_EQ(r.block(64, {{1, {0x90, 61, 100}}}, true), "");
+
+    GateRun broken;
+    EXPECT_FALSE(broken.line.setup(0, 1, 300, 256, 44100.0));
+    EXPECT_EQ(broken.block(64, {{3, {0x90, 60, 100}}}, true, 10), "3:90:60:100 ");
+    EXPECT_FALSE(broken.line.engaged());
+    EXPECT_EQ(broken.block(64, {{3, {0x80, 60, 64}}}, true), "3:80:60:64 ");
 }
 
 }  // namespace

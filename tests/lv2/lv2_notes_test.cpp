@@ -3,6 +3,9 @@
 // whatever the host's block size; on the plug-in's MIDI channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "../common/bypassed_notes.h"
 #include "../common/heard_notes_reference.h"
 #include "lv2_host.h"
 
@@ -90,6 +93,49 @@ TEST(Lv2HeardNotes, ANoteEndsOnItsOwnChannelAndAtAReset) {
     ASSERT_EQ(fx.midiOutput().size(), 1u);
     EXPECT_EQ(fx.midiOutput()[0].frame, 300);
     EXPECT_EQ(fx.midiOutput()[0].bytes, (std::vector<uint8_t>{0x82, 72, 64}));
+}
+
+// Bypassed by the host (lv2:enabled at 0), the plug-in sends no notes: the note sounding ends
+// on the first frame of the block the bypass begins in, and the note heard when it ends starts on
+// the first frame of the block it ends in; the audio is the bypass's own.
+TEST(Lv2HeardNotes, NoneWhileBypassedAndNoNoteLeftHanging) {
+    const heardref::Phrase phrase = heardref::notePhrase();
+    const std::vector<NoteEvent> expected = heardref::expectedNotes(phrase.samples, 44100.0f);
+    for (int block : {64, 256}) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        const std::vector<heardref::Span> spans = heardref::phraseSpans(expected, 300, block);
+        Lv2Instance fx, reference;
+        ASSERT_TRUE(fx.ok() && reference.ok());
+        const std::vector<float> processed = reference.render(phrase.samples, block);
+        std::vector<float> out;
+        std::vector<NoteEvent> notes;
+        for (size_t pos = 0; pos < phrase.samples.size(); pos += size_t(block)) {
+            const size_t n = std::min(phrase.samples.size() - pos, size_t(block));
+            fx.control("enabled") = heardref::bypassedAt(spans, int64_t(pos)) ? 0.0f : 1.0f;
+            const std::vector<float> part = fx.render(
+                std::vector<float>(phrase.samples.begin() + long(pos),
+                                   phrase.samples.begin() + long(pos + n)),
+                block);
+            out.insert(out.end(), part.begin(), part.end());
+            for (NoteEvent e : notesOf(fx)) {
+                e.frame += int64_t(pos);
+                notes.push_back(e);
+            }
+        }
+        EXPECT_EQ(notes, heardref::bypassed(heardref::delayed(expected, 300), spans));
+        EXPECT_TRUE(heardref::wellFormed(notes, spans));
+        // The first span: A4 ends where it begins and starts again where it ends.
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[1], (NoteEvent{spans[0].begin, 0x80, 69, 64}));
+        EXPECT_EQ(notes[2], (NoteEvent{spans[0].end, 0x90, 69, 100}));
+        EXPECT_TRUE(heardref::bypassedAudio(out, processed, phrase.samples, spans, 300));
+    }
+
+    // Bypassed all along: nothing at all.
+    Lv2Instance fx;
+    fx.control("enabled") = 0.0f;
+    fx.render(phrase.samples, 512);
+    EXPECT_TRUE(fx.midiOutput().empty());
 }
 
 }  // namespace

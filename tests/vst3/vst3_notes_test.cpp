@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/format/bypass_line.h"
 #include "platform/vst3/vst3_abi.h"
+#include "tests/common/bypassed_notes.h"
 #include "tests/common/heard_notes_reference.h"
 #include "tests/vst3/host_objects.h"
 #include "tests/vst3/module_fixture.h"
@@ -50,14 +52,34 @@ public:
     }
 
     // Runs `input` in blocks of `block`, with `splits` (note-ons at frames from the start) as
-    // input events; the output events with their frames from the start.
+    // input events, bypassed in the blocks that begin inside `spans` (by a point at the block's
+    // first frame, or through the controller between blocks when `viaController`); the output
+    // events with their frames from the start, and the left output in `audio` when given.
     std::vector<NoteEvent> render(const std::vector<float>& input, int32_t block,
-                                  const std::vector<int64_t>& splits = {}) {
+                                  const std::vector<int64_t>& splits = {},
+                                  const std::vector<heardref::Span>& spans = {},
+                                  std::vector<float>* audio = nullptr, bool viaController = false) {
         std::vector<NoteEvent> out;
         testhost::StereoBlock b(block);
+        IEditController* controller = nullptr;
+        if (viaController) {
+            void* p = nullptr;
+            EXPECT_EQ(component->queryInterface(asId(iid::IEditController), &p), kResultOk);
+            controller = static_cast<IEditController*>(p);
+        }
+        if (audio != nullptr) audio->clear();
         for (size_t pos = 0; pos < input.size(); pos += size_t(block)) {
             const auto n = int32_t(std::min(input.size() - pos, size_t(block)));
             std::copy(input.begin() + long(pos), input.begin() + long(pos) + n, b.in.begin());
+            testhost::ParameterChanges changes;
+            if (!spans.empty()) {
+                const double on = heardref::bypassedAt(spans, int64_t(pos)) ? 1.0 : 0.0;
+                if (controller != nullptr)
+                    controller->setParamNormalized(format::kBypassParameterId, on);
+                else
+                    changes.add(format::kBypassParameterId, 0, on);
+            }
+            b.data.inputParameterChanges = &changes;
             testhost::EventList in, events;
             for (int64_t f : splits) {
                 if (f < int64_t(pos) || f >= int64_t(pos) + n) continue;
@@ -71,6 +93,7 @@ public:
             b.data.inputEvents = &in;
             b.data.outputEvents = &events;
             EXPECT_EQ(processor->process(b.data), kResultOk);
+            if (audio != nullptr) audio->insert(audio->end(), b.left.begin(), b.left.begin() + n);
             for (const Event& e : events.events) {
                 EXPECT_EQ(e.busIndex, 0);
                 EXPECT_GE(e.sampleOffset, 0);
@@ -86,6 +109,7 @@ public:
                                         uint8_t(std::lround(velocity * 127.0f))});
             }
         }
+        if (controller != nullptr) controller->release();
         return out;
     }
 
@@ -134,6 +158,43 @@ TEST(Vst3HeardNotes, AnInactiveBusGetsNothing) {
     ASSERT_EQ(fx.component->activateBus(kEvent, kOutput, 0, 0), kResultOk);
     fx.start();
     EXPECT_TRUE(fx.render(phrase.samples, 512).empty());
+}
+
+// Bypassed by the host (its bypass parameter, by a point in the block or from the controller),
+// the plug-in sends no notes: the note sounding ends on the first frame of the block the bypass
+// begins in, and the note heard when it ends starts on the first frame of the block it ends in;
+// the audio is the bypass's own.
+TEST(Vst3HeardNotes, NoneWhileBypassedAndNoNoteLeftHanging) {
+    const heardref::Phrase phrase = heardref::notePhrase();
+    const std::vector<NoteEvent> expected = heardref::expectedNotes(phrase.samples, 44100.0f);
+    const struct {
+        int32_t maxBlock, block;
+        bool viaController;
+    } cases[] = {{512, 64, false}, {256, 256, false}, {512, 128, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "largest " << c.maxBlock << ", block " << c.block
+                                        << (c.viaController ? ", from the controller" : ""));
+        const std::vector<heardref::Span> spans = heardref::phraseSpans(expected, 300, c.block);
+        Instance fx(c.maxBlock), reference(c.maxBlock);
+        fx.start();
+        reference.start();
+        std::vector<float> out, processed;
+        reference.render(phrase.samples, c.block, {}, {}, &processed);
+        const std::vector<NoteEvent> notes =
+            fx.render(phrase.samples, c.block, {}, spans, &out, c.viaController);
+        EXPECT_EQ(notes, heardref::bypassed(heardref::delayed(expected, 300), spans));
+        EXPECT_TRUE(heardref::wellFormed(notes, spans));
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[1], (NoteEvent{spans[0].begin, 0x80, 69, 64}));
+        EXPECT_EQ(notes[2], (NoteEvent{spans[0].end, 0x90, 69, 100}));
+        EXPECT_TRUE(heardref::bypassedAudio(out, processed, phrase.samples, spans, 300));
+    }
+
+    // Bypassed all along: nothing at all.
+    Instance fx(512);
+    fx.start();
+    const std::vector<heardref::Span> all = {{0, int64_t(phrase.samples.size()) + 512}};
+    EXPECT_TRUE(fx.render(phrase.samples, 512, {}, all).empty());
 }
 
 }  // namespace
