@@ -147,4 +147,21 @@ inline testing::AssertionResult bypassedAudio(const std::vector<float>& out,
     return testing::AssertionSuccess();
 }
 
+// The checks of a run of notePhrase() bypassed over `spans`: its `notes` are the phrase's
+// (`expected`, in the input's timeline) `delay` frames late as bypassed() lists them, and well
+// formed; in the first span A4 ends where it begins and starts again where it ends; and its
+// audio (`out`, against `processed` and the `input`) is the bypass's own.
+inline void expectBypassedPhrase(const std::vector<NoteEvent>& notes,
+                                 const std::vector<NoteEvent>& expected,
+                                 const std::vector<Span>& spans, const std::vector<float>& out,
+                                 const std::vector<float>& processed,
+                                 const std::vector<float>& input, int64_t delay) {
+    EXPECT_EQ(notes, bypassed(delayed(expected, delay), spans));
+    EXPECT_TRUE(wellFormed(notes, spans));
+    ASSERT_GE(notes.size(), 3u);
+    EXPECT_EQ(notes[1], (NoteEvent{spans[0].begin, 0x80, 69, 64}));
+    EXPECT_EQ(notes[2], (NoteEvent{spans[0].end, 0x90, 69, 100}));
+    EXPECT_TRUE(bypassedAudio(out, processed, input, spans, delay));
+}
+
 }  // namespace heardref

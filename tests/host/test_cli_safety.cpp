@@ -11,11 +11,11 @@
 #include <sys/wait.h>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/common/signals.h"
 #include "tests/host/host_test_util.h"
 #include "tests/host/smf_builder.h"
 #include "tools/media/audio_file.h"
@@ -27,11 +27,7 @@ using hosttest::runCantorix;
 
 namespace {
 
-std::vector<float> tone(size_t n, int rate = 48000) {
-    std::vector<float> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 220.0 * i / rate));
-    return v;
-}
+std::vector<float> tone(size_t n, int rate = 48000) { return testsig::sine(220.0, rate, int(n), 0.4); }
 
 void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

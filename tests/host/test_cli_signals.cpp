@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 
+#include "tests/common/signals.h"
 #include "tests/host/host_test_util.h"
 #include "tools/media/audio_file.h"
 
@@ -70,8 +71,7 @@ TEST(CliSignals, AnalysisStopsAndLeavesNothing) {
     const std::string d = hosttest::scratch("cli-signals");
     // Long enough that the analysis outlasts the delivery of a signal many times over.
     const int rate = 48000;
-    std::vector<float> tone(static_cast<size_t>(rate) * 400);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.4f * static_cast<float>(std::sin(2 * M_PI * 196.0 * i / rate));
+    std::vector<float> tone = testsig::sine(196.0, rate, rate * 400, 0.4);
     writeAudioFile(d + "/long.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate}, {tone});
     tone = {};
     const struct {
@@ -140,8 +140,7 @@ TEST(CliSignals, ClosedOutputPipeLeavesNothing) {
 TEST(CliSignals, InheritedIgnoreIsKept) {
     const std::string d = hosttest::scratch("cli-signals-ignored");
     const int rate = 48000;
-    std::vector<float> tone(static_cast<size_t>(rate) * 40);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.4f * static_cast<float>(std::sin(2 * M_PI * 196.0 * i / rate));
+    std::vector<float> tone = testsig::sine(196.0, rate, rate * 40, 0.4);
     writeAudioFile(d + "/take.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate}, {tone});
     const Interrupted r = interruptWhen({"analyze", d + "/take.wav", "--csv", d + "/a.csv"}, "analysing", SIGHUP,
                                         {SIGHUP, SIGINT}, {SIGINT});

@@ -122,13 +122,7 @@ TEST(Lv2HeardNotes, NoneWhileBypassedAndNoNoteLeftHanging) {
                 notes.push_back(e);
             }
         }
-        EXPECT_EQ(notes, heardref::bypassed(heardref::delayed(expected, 300), spans));
-        EXPECT_TRUE(heardref::wellFormed(notes, spans));
-        // The first span: A4 ends where it begins and starts again where it ends.
-        ASSERT_GE(notes.size(), 3u);
-        EXPECT_EQ(notes[1], (NoteEvent{spans[0].begin, 0x80, 69, 64}));
-        EXPECT_EQ(notes[2], (NoteEvent{spans[0].end, 0x90, 69, 100}));
-        EXPECT_TRUE(heardref::bypassedAudio(out, processed, phrase.samples, spans, 300));
+        heardref::expectBypassedPhrase(notes, expected, spans, out, processed, phrase.samples, 300);
     }
 
     // Bypassed all along: nothing at all.

@@ -182,12 +182,7 @@ TEST(Vst3HeardNotes, NoneWhileBypassedAndNoNoteLeftHanging) {
         reference.render(phrase.samples, c.block, {}, {}, &processed);
         const std::vector<NoteEvent> notes =
             fx.render(phrase.samples, c.block, {}, spans, &out, c.viaController);
-        EXPECT_EQ(notes, heardref::bypassed(heardref::delayed(expected, 300), spans));
-        EXPECT_TRUE(heardref::wellFormed(notes, spans));
-        ASSERT_GE(notes.size(), 3u);
-        EXPECT_EQ(notes[1], (NoteEvent{spans[0].begin, 0x80, 69, 64}));
-        EXPECT_EQ(notes[2], (NoteEvent{spans[0].end, 0x90, 69, 100}));
-        EXPECT_TRUE(heardref::bypassedAudio(out, processed, phrase.samples, spans, 300));
+        heardref::expectBypassedPhrase(notes, expected, spans, out, processed, phrase.samples, 300);
     }
 
     // Bypassed all along: nothing at all.
