@@ -102,8 +102,7 @@ public:
         effectIn_.reset(new (std::nothrow) const float*[size_t(ins) + 1]());
         effectOut_.reset(new (std::nothrow) float*[size_t(outs) + 1]());
         if (!effectIn_ || !effectOut_) return false;
-        const auto delay = id.plugin->delayFrames;
-        delay_ = delay != nullptr && delay(rate) > 0 ? delay(rate) : 0;
+        delay_ = format::delayAt(*id.plugin, rate);
         // The bypass line sees the effect's channels (a mono input on both).
         bypass_.setup(ins, outs, delay_, effect_.maxBlockFrames(), rate);
         effect_.setPieceFilter(&bypass_);
