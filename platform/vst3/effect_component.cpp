@@ -325,9 +325,8 @@ tresult EffectComponent::process(ProcessData& data) {
     float* out[2] = {nullptr, nullptr};
     if (data.numInputs > 0 && data.inputs != nullptr && data.inputs[0].channelBuffers32 != nullptr) {
         const int32_t given = data.inputs[0].numChannels;
-        const int32_t n = given < inChannels_.load(std::memory_order_relaxed)
-                              ? given
-                              : inChannels_.load(std::memory_order_relaxed);
+        const int32_t arranged = inChannels_.load(std::memory_order_relaxed);
+        const int32_t n = given < arranged ? given : arranged;
         for (int32_t c = 0; c < 2 && c < n; ++c) in[c] = data.inputs[0].channelBuffers32[c];
         if (n == 1) in[1] = in[0];
     }
