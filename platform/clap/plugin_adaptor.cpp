@@ -650,11 +650,7 @@ bool PluginAdaptor::stateLoad(const Plugin* plugin, const InputStream* stream) {
 
 // ---- Latency -------------------------------------------------------------------------------------
 
-int32_t PluginAdaptor::delayFrames() const {
-    const auto delay = identity_.plugin->delayFrames;
-    const int32_t frames = delay != nullptr ? delay(rate_) : 0;
-    return frames > 0 ? frames : 0;
-}
+int32_t PluginAdaptor::delayFrames() const { return format::delayAt(*identity_.plugin, rate_); }
 
 uint32_t PluginAdaptor::latencyGet(const Plugin* plugin) {
     PluginAdaptor* a = self(plugin);

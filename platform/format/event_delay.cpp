@@ -7,10 +7,7 @@ int32_t EventDelay::run(const vst2::InProcessEffect& effect, int32_t frames) {
     if (frames <= 0) return 0;
     const int32_t n = effect.outputEventCount();
     for (int32_t i = 0; i < n; ++i) {
-        if (count_ >= kCapacity) {
-            ++dropped_;
-            continue;
-        }
+        if (count_ >= kCapacity) continue;  // dropped
         const Event& e = effect.outputEvent(i);
         int64_t at = clock_ + e.frame + delay_;
         // In time order even when the delay has shrunk since the waiting ones were taken.

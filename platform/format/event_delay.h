@@ -18,7 +18,7 @@ namespace format {
 class EventDelay {
 public:
     using Event = vst2::InProcessEffect::OutputMidi;
-    // Events waiting at once; more are dropped (and counted). One process call brings at most
+    // Events waiting at once; more are dropped. One process call brings at most
     // InProcessEffect::kMaxOutputEvents, and those of earlier calls wait at most the delay.
     static constexpr int32_t kCapacity = 1024;
 
@@ -37,7 +37,6 @@ public:
     const Event& ready(int32_t index) const { return ready_[index]; }
     const Event* readyEvents() const { return ready_; }
     int32_t waiting() const { return count_; }
-    int64_t dropped() const { return dropped_; }
 
 private:
     struct Waiting {
@@ -51,7 +50,6 @@ private:
     int32_t head_ = 0;
     int32_t count_ = 0;
     Event ready_[kCapacity] = {};
-    int64_t dropped_ = 0;
 };
 
 }  // namespace format

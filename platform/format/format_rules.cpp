@@ -16,8 +16,7 @@ bool acceptMidi(const uint8_t* data, size_t size, MidiMessage& out) {
     if (data == nullptr || size < 1) return false;
     const uint8_t status = data[0];
     if (status < 0x80 || status >= 0xF0) return false;
-    const uint8_t kind = status & 0xF0;
-    const size_t need = kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+    const size_t need = midiMessageSize(status);
     if (size < need) return false;
     for (size_t i = 1; i < need; ++i)
         if (data[i] & 0x80) return false;

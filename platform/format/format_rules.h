@@ -42,6 +42,13 @@ struct MidiMessage {
     uint8_t data2;
 };
 
+// The bytes of a channel message with `status` (0x80..0xEF), the status byte included: 2 for
+// program change and channel pressure, 3 for the others.
+inline size_t midiMessageSize(uint8_t status) {
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+}
+
 // The message in `size` bytes of `data`: note off/on, poly pressure, control change, program
 // change, channel pressure and pitch bend, each with the data bytes its status needs (1 or 2,
 // within `size`; more bytes are passed over). False for everything else: an empty buffer,

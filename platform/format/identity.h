@@ -41,6 +41,12 @@ struct PluginIdentity {
     int32_t (*delayFrames)(double sampleRate);
 };
 
+// The plug-in's delay in frames at `sampleRate`, never negative (0 without delayFrames).
+inline int32_t delayAt(const PluginIdentity& id, double sampleRate) {
+    const int32_t frames = id.delayFrames != nullptr ? id.delayFrames(sampleRate) : 0;
+    return frames > 0 ? frames : 0;
+}
+
 // LV2's pair of version numbers for `v`. LV2 keeps the major version in the URI, marks a minor
 // version of 0 or an odd minor or micro version as a development version, and compares
 // versions by (minor, micro); so a release's numbers are both even and grow with the product's:

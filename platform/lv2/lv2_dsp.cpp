@@ -1,5 +1,6 @@
 // The LV2 DSP adaptor: one in-process effect per LV2 instance, ports mapped as lv2_dsp.h says.
 #include "platform/lv2/lv2_dsp.h"
+#include "platform/lv2/descriptor_registry.h"
 #include "platform/lv2/lv2_midi_out.h"
 
 #include "platform/format/state_codec.h"
@@ -27,15 +28,8 @@ namespace lv2 {
 
 namespace {
 
-// One descriptor per plug-in of the binary; the host's descriptor pointer leads back to its
-// binding (the descriptor is the record's first member).
-struct DescriptorRecord {
-    LV2_Descriptor descriptor;
-    const PluginBinding* binding;
-};
-constexpr int kMaxPlugins = 4;
-DescriptorRecord gRecords[kMaxPlugins] = {};
-int gRecordCount = 0;
+// One descriptor per plug-in of the binary.
+DescriptorRegistry<LV2_Descriptor, 4> gDescriptors;
 
 // The state: under <plug-in URI>#state an atom:Chunk with the record of format/state_codec.h
 // (the parameters' normalised values, as every format saves them), and under <plug-in URI>#ports
@@ -108,8 +102,7 @@ public:
         effectIn_.reset(new (std::nothrow) const float*[size_t(ins) + 1]());
         effectOut_.reset(new (std::nothrow) float*[size_t(outs) + 1]());
         if (!effectIn_ || !effectOut_) return false;
-        const auto delay = id.plugin->delayFrames;
-        delay_ = delay != nullptr && delay(rate) > 0 ? delay(rate) : 0;
+        delay_ = format::delayAt(*id.plugin, rate);
         // The bypass line sees the effect's channels (a mono input on both).
         bypass_.setup(ins, outs, delay_, effect_.maxBlockFrames(), rate);
         effect_.setPieceFilter(&bypass_);
@@ -325,7 +318,7 @@ private:
 LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char*,
                        const LV2_Feature* const* features) {
     if (descriptor == nullptr) return nullptr;
-    const PluginBinding* binding = reinterpret_cast<const DescriptorRecord*>(descriptor)->binding;
+    const PluginBinding* binding = gDescriptors.bindingOf(descriptor);
     if (binding == nullptr) return nullptr;
     auto* instance = new (std::nothrow) DspInstance(*binding);
     if (instance == nullptr) return nullptr;
@@ -369,21 +362,16 @@ const void* extensionData(const char* uri) {
 }  // namespace
 
 const LV2_Descriptor* dspDescriptor(const PluginBinding& binding) {
-    for (int i = 0; i < gRecordCount; ++i)
-        if (gRecords[i].binding == &binding) return &gRecords[i].descriptor;
-    if (gRecordCount == kMaxPlugins) return nullptr;
-    DescriptorRecord& r = gRecords[gRecordCount];
-    r.binding = &binding;
-    r.descriptor.URI = binding.identity->plugin->lv2Uri;
-    r.descriptor.instantiate = instantiate;
-    r.descriptor.connect_port = connectPort;
-    r.descriptor.activate = activate;
-    r.descriptor.run = run;
-    r.descriptor.deactivate = deactivate;
-    r.descriptor.cleanup = cleanup;
-    r.descriptor.extension_data = extensionData;
-    ++gRecordCount;
-    return &r.descriptor;
+    return gDescriptors.get(binding, [](LV2_Descriptor& d, const PluginBinding& b) {
+        d.URI = b.identity->plugin->lv2Uri;
+        d.instantiate = instantiate;
+        d.connect_port = connectPort;
+        d.activate = activate;
+        d.run = run;
+        d.deactivate = deactivate;
+        d.cleanup = cleanup;
+        d.extension_data = extensionData;
+    });
 }
 
 }  // namespace lv2

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/format/format_rules.h"
+
 namespace lv2 {
 
 int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect::OutputMidi* events,
@@ -22,8 +24,7 @@ int32_t writeMidiOutput(LV2_Atom_Sequence* seq, const vst2::InProcessEffect::Out
     int32_t written = 0;
     for (int32_t i = 0; i < count; ++i) {
         const vst2::InProcessEffect::OutputMidi& m = events[i];
-        const uint8_t kind = m.bytes[0] & 0xF0;
-        const uint32_t size = kind == 0xC0 || kind == 0xD0 ? 2u : 3u;
+        const auto size = static_cast<uint32_t>(format::midiMessageSize(m.bytes[0]));
         const uint32_t need = uint32_t(sizeof(LV2_Atom_Event)) + 8u;  // 3 bytes padded to 8
         if (capacity - used < need) break;
         LV2_Atom_Event ev{};

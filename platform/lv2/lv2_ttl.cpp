@@ -62,19 +62,23 @@ std::string unitOf(const char* unit) {
 
 std::string uri(const char* u) { return std::string("<") + u + ">"; }
 
+// A port's opening: its classes, index, symbol and name; the caller adds the rest and the "]".
+void openPort(std::string& out, const char* classes, uint32_t index, const char* symbol,
+              const char* name) {
+    out += std::string("    [\n        a ") + classes + " ;\n";
+    out += "        lv2:index " + std::to_string(index) + " ;\n";
+    out += "        lv2:symbol " + quoted(symbol) + " ;\n";
+    out += "        lv2:name " + quoted(name) + " ;\n";
+}
+
 void audioPort(std::string& out, uint32_t index, const PortName& port, bool input) {
-    out += "    [\n        a lv2:AudioPort , ";
-    out += input ? "lv2:InputPort" : "lv2:OutputPort";
-    out += " ;\n        lv2:index " + std::to_string(index) + " ;\n";
-    out += "        lv2:symbol " + quoted(port.symbol) + " ;\n";
-    out += "        lv2:name " + quoted(port.name) + " ;\n    ]";
+    openPort(out, input ? "lv2:AudioPort , lv2:InputPort" : "lv2:AudioPort , lv2:OutputPort",
+             index, port.symbol, port.name);
+    out += "    ]";
 }
 
 void controlPort(std::string& out, uint32_t index, const vst2::ParameterInfo& p) {
-    out += "    [\n        a lv2:ControlPort , lv2:InputPort ;\n";
-    out += "        lv2:index " + std::to_string(index) + " ;\n";
-    out += "        lv2:symbol " + quoted(p.symbol) + " ;\n";
-    out += "        lv2:name " + quoted(p.name) + " ;\n";
+    openPort(out, "lv2:ControlPort , lv2:InputPort", index, p.symbol, p.name);
     out += "        lv2:default " + number(p.defaultValue) + " ;\n";
     out += "        lv2:minimum " + number(p.minimum) + " ;\n";
     out += "        lv2:maximum " + number(p.maximum) + " ;\n";
@@ -98,10 +102,7 @@ void controlPort(std::string& out, uint32_t index, const vst2::ParameterInfo& p)
 }
 
 void displayPort(std::string& out, uint32_t index, const DisplayPortInfo& p) {
-    out += "    [\n        a lv2:ControlPort , lv2:OutputPort ;\n";
-    out += "        lv2:index " + std::to_string(index) + " ;\n";
-    out += "        lv2:symbol " + quoted(p.symbol) + " ;\n";
-    out += "        lv2:name " + quoted(p.name) + " ;\n";
+    openPort(out, "lv2:ControlPort , lv2:OutputPort", index, p.symbol, p.name);
     out += "        lv2:default " + number(p.defaultValue) + " ;\n";
     out += "        lv2:minimum " + number(p.minimum) + " ;\n";
     out += "        lv2:maximum " + number(p.maximum) + " ;\n";
@@ -174,18 +175,16 @@ std::string pluginTtl(const PluginBinding& b) {
         displayPort(out, index, b.display->info(int32_t(i)));
     }
     // The delay told to the host (its compensation lines the tracks up), and the host's bypass.
-    out += " ,\n    [\n        a lv2:ControlPort , lv2:OutputPort ;\n";
-    out += "        lv2:index " + std::to_string(index++) + " ;\n";
-    out += "        lv2:symbol " + quoted(kLatencyPort.symbol) + " ;\n";
-    out += "        lv2:name " + quoted(kLatencyPort.name) + " ;\n";
+    out += " ,\n";
+    openPort(out, "lv2:ControlPort , lv2:OutputPort", index++, kLatencyPort.symbol,
+             kLatencyPort.name);
     out += "        lv2:designation lv2:latency ;\n";
     out += "        lv2:portProperty lv2:integer ;\n";
     out += "        units:unit units:frame ;\n";
     out += "        lv2:default 0.0 ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 65536.0 ;\n    ]";
-    out += " ,\n    [\n        a lv2:ControlPort , lv2:InputPort ;\n";
-    out += "        lv2:index " + std::to_string(index++) + " ;\n";
-    out += "        lv2:symbol " + quoted(kEnabledPort.symbol) + " ;\n";
-    out += "        lv2:name " + quoted(kEnabledPort.name) + " ;\n";
+    out += " ,\n";
+    openPort(out, "lv2:ControlPort , lv2:InputPort", index++, kEnabledPort.symbol,
+             kEnabledPort.name);
     out += "        lv2:designation lv2:enabled ;\n";
     out += "        lv2:portProperty lv2:integer , lv2:toggled ;\n";
     out += "        lv2:default 1.0 ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n    ]";

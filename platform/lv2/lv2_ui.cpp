@@ -11,19 +11,14 @@
 #include <new>
 
 #include "platform/format/edit_gestures.h"
+#include "platform/lv2/descriptor_registry.h"
 #include "platform/format/format_rules.h"
 
 namespace lv2 {
 namespace {
 
-// One descriptor per UI of the binary; the host's descriptor pointer leads back to its binding.
-struct DescriptorRecord {
-    LV2UI_Descriptor descriptor;
-    const PluginBinding* binding;
-};
-constexpr int kMaxUis = 4;
-DescriptorRecord gRecords[kMaxUis] = {};
-int gRecordCount = 0;
+// One descriptor per UI of the binary.
+DescriptorRegistry<LV2UI_Descriptor, 4> gDescriptors;
 
 // The editor's own child window inside `parent`: the topmost child of the editor's size
 // (the editor creates it on a display connection of its own and syncs before it returns).
@@ -162,7 +157,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char* pluginU
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
     if (descriptor == nullptr) return nullptr;
-    const PluginBinding* binding = reinterpret_cast<const DescriptorRecord*>(descriptor)->binding;
+    const PluginBinding* binding = gDescriptors.bindingOf(descriptor);
     if (binding == nullptr || pluginUri == nullptr ||
         std::strcmp(pluginUri, binding->identity->plugin->lv2Uri) != 0)
         return nullptr;
@@ -194,18 +189,13 @@ const void* extensionData(const char* uri) {
 }  // namespace
 
 const LV2UI_Descriptor* uiDescriptor(const PluginBinding& binding) {
-    for (int i = 0; i < gRecordCount; ++i)
-        if (gRecords[i].binding == &binding) return &gRecords[i].descriptor;
-    if (gRecordCount == kMaxUis) return nullptr;
-    DescriptorRecord& r = gRecords[gRecordCount];
-    r.binding = &binding;
-    r.descriptor.URI = binding.identity->plugin->lv2UiUri;
-    r.descriptor.instantiate = instantiate;
-    r.descriptor.cleanup = cleanup;
-    r.descriptor.port_event = portEvent;
-    r.descriptor.extension_data = extensionData;
-    ++gRecordCount;
-    return &r.descriptor;
+    return gDescriptors.get(binding, [](LV2UI_Descriptor& d, const PluginBinding& b) {
+        d.URI = b.identity->plugin->lv2UiUri;
+        d.instantiate = instantiate;
+        d.cleanup = cleanup;
+        d.port_event = portEvent;
+        d.extension_data = extensionData;
+    });
 }
 
 }  // namespace lv2

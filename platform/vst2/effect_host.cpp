@@ -311,10 +311,7 @@ void InProcessEffect::takeOutputEvents(const VstEvents* events) {
         const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
         const uint8_t status = m->midiData[0];
         if (status < 0x80 || status >= 0xF0) continue;  // running status or a system message
-        if (outputCount_ >= kMaxOutputEvents) {
-            ++droppedOutput_;
-            continue;
-        }
+        if (outputCount_ >= kMaxOutputEvents) continue;
         const bool twoBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
         int32_t frame = pieceStart_ + clampFrame(m->deltaFrames, pieceFrames_);
         if (outputCount_ > 0 && frame < output_[outputCount_ - 1].frame)

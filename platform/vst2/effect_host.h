@@ -158,10 +158,9 @@ public:
     // order the effect sent them. A frame is the event's offset in its piece (clamped to the
     // piece) plus the piece's start, and never before the previous event's, so the list is in
     // time order. Only channel messages of MIDI events are kept; more than kMaxOutputEvents in
-    // one call are dropped (and counted).
+    // one call are dropped.
     int32_t outputEventCount() const { return outputCount_; }
     const OutputMidi& outputEvent(int32_t index) const { return output_[index]; }
-    int64_t droppedOutput() const { return droppedOutput_; }
 
     // Audio thread, real-time safe. Runs `frames` frames through the effect: the block is cut at
     // every queued parameter change, which is applied at its frame, and each piece gets the
@@ -229,7 +228,6 @@ private:
     // and length; length 0 outside processing, when output events are refused).
     std::unique_ptr<OutputMidi[]> output_;
     int32_t outputCount_ = 0;
-    int64_t droppedOutput_ = 0;
     int32_t pieceStart_ = 0;
     int32_t pieceFrames_ = 0;
 

@@ -6,6 +6,7 @@
 
 #include "platform/vst3/editor_view.h"
 #include "platform/format/format_rules.h"
+#include "platform/format/identity.h"
 #include "platform/format/state_codec.h"
 #include "platform/vst3/note_output.h"
 #include "platform/vst3/text16.h"
@@ -155,9 +156,7 @@ tresult EffectComponent::setActive(TBool state) {
 // Main thread, not while processing: the bypass line for the effect's channels, the plug-in's
 // delay at the current rate and the effect's largest piece.
 void EffectComponent::prepareBypass() {
-    const int32_t delay = description_.plugin->delayFrames != nullptr
-                              ? description_.plugin->delayFrames(sampleRate_)
-                              : 0;
+    const int32_t delay = format::delayAt(*description_.plugin, sampleRate_);
     bypass_.setup(effect_.numInputs(), effect_.numOutputs(), delay, effect_.maxBlockFrames(),
                   sampleRate_);
     notesOut_.setDelay(delay);
@@ -225,9 +224,7 @@ tresult EffectComponent::canProcessSampleSize(int32_t size) {
 }
 
 uint32_t EffectComponent::getLatencySamples() {
-    if (description_.plugin->delayFrames == nullptr) return 0;
-    const int32_t delay = description_.plugin->delayFrames(sampleRate_);
-    return delay > 0 ? static_cast<uint32_t>(delay) : 0;
+    return static_cast<uint32_t>(format::delayAt(*description_.plugin, sampleRate_));
 }
 
 tresult EffectComponent::setupProcessing(ProcessSetup& setup) {
@@ -328,9 +325,8 @@ tresult EffectComponent::process(ProcessData& data) {
     float* out[2] = {nullptr, nullptr};
     if (data.numInputs > 0 && data.inputs != nullptr && data.inputs[0].channelBuffers32 != nullptr) {
         const int32_t given = data.inputs[0].numChannels;
-        const int32_t n = given < inChannels_.load(std::memory_order_relaxed)
-                              ? given
-                              : inChannels_.load(std::memory_order_relaxed);
+        const int32_t arranged = inChannels_.load(std::memory_order_relaxed);
+        const int32_t n = given < arranged ? given : arranged;
         for (int32_t c = 0; c < 2 && c < n; ++c) in[c] = data.inputs[0].channelBuffers32[c];
         if (n == 1) in[1] = in[0];
     }
