@@ -74,8 +74,7 @@ KeyChoice chooseKey(const std::string& path, const std::string& key, const std::
     if (profile.totalWeight() <= 0) throw UsageError(displayName(path) + ": no voiced frame to find the key from");
     const std::vector<KeyCandidate> ranked = rankKeys(profile, onlyKey, onlyScale);
     KeyChoice choice;
-    const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    choice.key = names[ranked[0].key];
+    choice.key = keyName(ranked[0].key);
     choice.scale = ranked[0].scale;
     choice.share = ranked[0].share;
     choice.report = keyReport(ranked, profile, 3);
