@@ -81,11 +81,14 @@ int verbRender(const std::vector<std::string>& raw) {
                      "(ADPCM would pad it to whole blocks)\n",
                      outputName(job.output).c_str());
     }
-    if (job.sampleRate == 0 && renderRateFor(job, probe) != probe.sampleRate()) {
-        job.sampleRate = renderRateFor(job, probe);
-        if (!quiet(args)) {
-            std::fprintf(stderr, "%s: Opus takes 8, 12, 16, 24 or 48 kHz; the %d Hz input is converted to %d Hz\n",
-                         outputName(job.output).c_str(), probe.sampleRate(), job.sampleRate);
+    if (job.sampleRate == 0) {
+        const int rate = renderRateFor(job, probe);
+        if (rate != probe.sampleRate()) {
+            job.sampleRate = rate;
+            if (!quiet(args)) {
+                std::fprintf(stderr, "%s: Opus takes 8, 12, 16, 24 or 48 kHz; the %d Hz input is converted to %d Hz\n",
+                             outputName(job.output).c_str(), probe.sampleRate(), job.sampleRate);
+            }
         }
     }
     MidiFile midi;
