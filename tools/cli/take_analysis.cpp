@@ -1,6 +1,5 @@
 #include "tools/cli/take_analysis.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "tools/cantorix/key_finder.h"
@@ -20,9 +19,7 @@ StreamedTake streamPitch(const std::string& path, const std::string& label, bool
     take.sampleRate = reader.sampleRate();
     take.frames = reader.frames();
     const PitchOptions options;
-    take.hopSeconds =
-        static_cast<double>(std::max<size_t>(1, static_cast<size_t>(take.sampleRate * options.hopSeconds))) /
-        take.sampleRate;
+    take.hopSeconds = static_cast<double>(PitchStream::hopFor(take.sampleRate, options)) / take.sampleRate;
     if (opened) opened(take);
     PitchStream stream(take.sampleRate, options, sink);
     ProgressBar bar(label, take.frames, showBar);
