@@ -1,8 +1,6 @@
 // cantorix render IN OUT: an audio file through the plug-in, with its pitch report on request.
 #include "tools/cli/verbs.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,16 +24,11 @@ namespace {
 
 std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
 
-// The rate a render runs at when none is asked for: the input's, or 48 kHz where the output's
-// codec cannot take the input's rate (Opus encodes at 8, 12, 16, 24 and 48 kHz only).
+// The rate a render runs at when none is asked for: the input's, where the output's codec takes
+// it (writableRate).
 int renderRateFor(const RenderJob& job, const AudioReader& input) {
-    const int rate = input.sampleRate();
-    const AudioFormat out = outputFormatFor(job.output, input.format(), input.channels(), rate, job.outputType);
-    if ((out.sndfileFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return rate;
-    for (int r : {8000, 12000, 16000, 24000, 48000}) {
-        if (r == rate) return rate;
-    }
-    return 48000;
+    return writableRate(
+        outputFormatFor(job.output, input.format(), input.channels(), input.sampleRate(), job.outputType));
 }
 
 }  // namespace

@@ -574,6 +574,14 @@ AudioFormat formatForLength(const AudioFormat& format, int64_t frames, const std
                              anyLengthTypes());
 }
 
+int writableRate(const AudioFormat& format) {
+    if ((format.sndfileFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return format.sampleRate;
+    for (int r : {8000, 12000, 16000, 24000, 48000}) {
+        if (r == format.sampleRate) return r;
+    }
+    return 48000;
+}
+
 bool isBlockCodec(int subtype) {
     subtype &= SF_FORMAT_SUBMASK;
     return subtype == SF_FORMAT_IMA_ADPCM || subtype == SF_FORMAT_MS_ADPCM;
