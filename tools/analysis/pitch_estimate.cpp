@@ -248,7 +248,7 @@ struct PitchStream::Impl {
           tauMin(std::max<size_t>(2, static_cast<size_t>(rate / o.maxHz))),
           tauMax(static_cast<size_t>(rate / o.minHz) + 1),
           span(2 * tauMax + 2),  // the window (one period of the lowest pitch) and the lags
-          hop(std::max<size_t>(1, static_cast<size_t>(rate * o.hopSeconds))),
+          hop(PitchStream::hopFor(rate, o)),
           threads(o.threads > 0 ? static_cast<size_t>(o.threads) : std::min(usableCores(), kMaxThreads)),
           batchFrames(kChunk * std::max<size_t>(2, 2 * threads)) {
         // Every analyser exists before any worker starts (a worker holds its own by reference).
@@ -393,8 +393,11 @@ size_t PitchStream::framesDone() const { return impl_->next; }
 size_t PitchStream::framesFor(size_t count, double sampleRate, const PitchOptions& o) {
     const size_t tauMax = static_cast<size_t>(sampleRate / o.minHz) + 1;
     const size_t span = 2 * tauMax + 2;
-    const size_t hop = std::max<size_t>(1, static_cast<size_t>(sampleRate * o.hopSeconds));
-    return count < span ? 0 : (count - span) / hop + 1;
+    return count < span ? 0 : (count - span) / hopFor(sampleRate, o) + 1;
+}
+
+size_t PitchStream::hopFor(double sampleRate, const PitchOptions& o) {
+    return std::max<size_t>(1, static_cast<size_t>(sampleRate * o.hopSeconds));
 }
 
 std::vector<PitchFrame> estimatePitch(const float* x, size_t count, double rate, const PitchOptions& o) {

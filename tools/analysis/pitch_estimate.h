@@ -70,6 +70,8 @@ public:
     size_t framesDone() const;  // handed to the sink so far
     // How many frames `count` samples give.
     static size_t framesFor(size_t count, double sampleRate, const PitchOptions& options);
+    // The samples from one frame to the next (options.hopSeconds, at least one sample).
+    static size_t hopFor(double sampleRate, const PitchOptions& options);
 
 private:
     struct Impl;

@@ -10,8 +10,6 @@ namespace cantorix::tools {
 
 namespace {
 
-const char* const kKeyNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
 // The pattern scales from the simplest; the order breaks ties.
 const char* const kBySimplicity[] = {"MAJOR", "MINOR", "HARMONIC MINOR", "MELODIC MINOR",
                                      "DORIAN", "MIXOLYDIAN", "LYDIAN", "PHRYGIAN",
@@ -37,14 +35,14 @@ std::string namesOf(const std::vector<int>& classes) {
     std::string s;
     for (size_t i = 0; i < classes.size(); ++i) {
         if (i > 0) s += i + 1 == classes.size() ? " and " : ", ";
-        s += kKeyNames[classes[i]];
+        s += keyName(classes[i]);
     }
     return s;
 }
 
 }  // namespace
 
-std::string KeyCandidate::name() const { return std::string(kKeyNames[key]) + " " + scale; }
+std::string KeyCandidate::name() const { return std::string(keyName(key)) + " " + scale; }
 
 std::vector<KeyCandidate> rankKeys(const PitchClassProfile& profile, int onlyKey, const std::string& onlyScale) {
     const std::array<double, 12> classes = profile.classShares();

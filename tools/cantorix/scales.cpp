@@ -80,6 +80,8 @@ std::string scaleChoiceName(const std::string& name) {
     return "";
 }
 
+const char* keyName(int pitchClass) { return kKeys[((pitchClass % 12) + 12) % 12]; }
+
 int transposeMask(int mask, int key) {
     key = ((key % 12) + 12) % 12;
     return ((mask << key) | (mask >> (12 - key))) & 0xFFF;

@@ -11,6 +11,8 @@ namespace cantorix::tools {
 
 // Pitch class 0..11 of a key name ("C", "D#", "Eb"; case ignored), or -1.
 int keyFromName(const std::string& name);
+// The key name of pitch class 0..11 as the plug-in spells it ("C", "C#", ... "B").
+const char* keyName(int pitchClass);
 // 12-bit mask in key C of a named scale, or -1 for an unknown name (0 for the MIDI modes,
 // which have no fixed notes).
 int scaleMaskInC(const std::string& name);

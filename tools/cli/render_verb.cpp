@@ -1,8 +1,6 @@
 // cantorix render IN OUT: an audio file through the plug-in, with its pitch report on request.
 #include "tools/cli/verbs.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,16 +24,11 @@ namespace {
 
 std::string outputName(const std::string& path) { return path == "-" ? "standard output" : path; }
 
-// The rate a render runs at when none is asked for: the input's, or 48 kHz where the output's
-// codec cannot take the input's rate (Opus encodes at 8, 12, 16, 24 and 48 kHz only).
+// The rate a render runs at when none is asked for: the input's, where the output's codec takes
+// it (writableRate).
 int renderRateFor(const RenderJob& job, const AudioReader& input) {
-    const int rate = input.sampleRate();
-    const AudioFormat out = outputFormatFor(job.output, input.format(), input.channels(), rate, job.outputType);
-    if ((out.sndfileFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return rate;
-    for (int r : {8000, 12000, 16000, 24000, 48000}) {
-        if (r == rate) return rate;
-    }
-    return 48000;
+    return writableRate(
+        outputFormatFor(job.output, input.format(), input.channels(), input.sampleRate(), job.outputType));
 }
 
 }  // namespace
@@ -81,11 +74,14 @@ int verbRender(const std::vector<std::string>& raw) {
                      "(ADPCM would pad it to whole blocks)\n",
                      outputName(job.output).c_str());
     }
-    if (job.sampleRate == 0 && renderRateFor(job, probe) != probe.sampleRate()) {
-        job.sampleRate = renderRateFor(job, probe);
-        if (!quiet(args)) {
-            std::fprintf(stderr, "%s: Opus takes 8, 12, 16, 24 or 48 kHz; the %d Hz input is converted to %d Hz\n",
-                         outputName(job.output).c_str(), probe.sampleRate(), job.sampleRate);
+    if (job.sampleRate == 0) {
+        const int rate = renderRateFor(job, probe);
+        if (rate != probe.sampleRate()) {
+            job.sampleRate = rate;
+            if (!quiet(args)) {
+                std::fprintf(stderr, "%s: Opus takes 8, 12, 16, 24 or 48 kHz; the %d Hz input is converted to %d Hz\n",
+                             outputName(job.output).c_str(), probe.sampleRate(), job.sampleRate);
+            }
         }
     }
     MidiFile midi;

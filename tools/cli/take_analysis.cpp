@@ -1,6 +1,5 @@
 #include "tools/cli/take_analysis.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "tools/cantorix/key_finder.h"
@@ -20,9 +19,7 @@ StreamedTake streamPitch(const std::string& path, const std::string& label, bool
     take.sampleRate = reader.sampleRate();
     take.frames = reader.frames();
     const PitchOptions options;
-    take.hopSeconds =
-        static_cast<double>(std::max<size_t>(1, static_cast<size_t>(take.sampleRate * options.hopSeconds))) /
-        take.sampleRate;
+    take.hopSeconds = static_cast<double>(PitchStream::hopFor(take.sampleRate, options)) / take.sampleRate;
     if (opened) opened(take);
     PitchStream stream(take.sampleRate, options, sink);
     ProgressBar bar(label, take.frames, showBar);
@@ -74,8 +71,7 @@ KeyChoice chooseKey(const std::string& path, const std::string& key, const std::
     if (profile.totalWeight() <= 0) throw UsageError(displayName(path) + ": no voiced frame to find the key from");
     const std::vector<KeyCandidate> ranked = rankKeys(profile, onlyKey, onlyScale);
     KeyChoice choice;
-    const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    choice.key = names[ranked[0].key];
+    choice.key = keyName(ranked[0].key);
     choice.scale = ranked[0].scale;
     choice.share = ranked[0].share;
     choice.report = keyReport(ranked, profile, 3);

@@ -63,8 +63,12 @@ int temporaryFile() {
     return fd;
 }
 
+// The file open at `fd` opened again, with a position of its own at the start; -1 when it
+// cannot be (no /proc).
+int openAgain(int fd) { return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC); }
+
 int reopen(int fd) {
-    const int again = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    const int again = openAgain(fd);
     if (again < 0) throw std::runtime_error(std::string("cannot reread the input: ") + std::strerror(errno));
     return again;
 }
@@ -126,7 +130,7 @@ int openInput(const std::string& path) {
         // A file on standard input is read from its start, through a description of its own:
         // the duplicate shares its position with every other open of it. Without /proc it is
         // copied from its start, as a pipe is.
-        const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+        const int own = openAgain(fd);
         if (own >= 0) {
             ::close(fd);
             return own;
@@ -568,6 +572,14 @@ AudioFormat formatForLength(const AudioFormat& format, int64_t frames, const std
                              (format.channels == 1 ? " channel" : " channels") + " make " + size +
                              ", more than " + type + " files can hold (4 GiB); types that can hold it: " +
                              anyLengthTypes());
+}
+
+int writableRate(const AudioFormat& format) {
+    if ((format.sndfileFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return format.sampleRate;
+    for (int r : {8000, 12000, 16000, 24000, 48000}) {
+        if (r == format.sampleRate) return r;
+    }
+    return 48000;
 }
 
 bool isBlockCodec(int subtype) {

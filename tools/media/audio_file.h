@@ -116,6 +116,10 @@ AudioFormat formatForLength(const AudioFormat& format, int64_t frames, const std
 // The writable types that hold any length ("au, caf, flac, ..., wav (as RF64)").
 std::string anyLengthTypes();
 
+// The rate an output in `format` can be written at: its own where its codec takes it, else
+// 48 kHz (Opus encodes at 8, 12, 16, 24 and 48 kHz only).
+int writableRate(const AudioFormat& format);
+
 // IMA and MS ADPCM: samples in whole blocks (an output in them is written as 16-bit PCM).
 bool isBlockCodec(int subtype);
 // Lossy or compressed codecs (MPEG, Vorbis, Opus, ALAC) whose samples only their own containers hold.

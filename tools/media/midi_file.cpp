@@ -78,11 +78,6 @@ std::string tooManyEvents() {
     return "more than " + std::to_string(kMaxMidiEvents) + " events (the most a MIDI file may hold here)";
 }
 
-int dataBytes(uint8_t status) {
-    const uint8_t kind = status & 0xF0;
-    return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-}
-
 // ---- 2. Tracks -----------------------------------------------------------------------------------
 
 void readTrack(Cursor c, int track, std::vector<TickEvent>& out) {
@@ -126,7 +121,7 @@ void readTrack(Cursor c, int track, std::vector<TickEvent>& out) {
             status = running;
             d1 = first;
         }
-        const uint8_t d2 = dataBytes(status) == 2 ? c.byte() : 0;
+        const uint8_t d2 = midiDataBytes(status) == 2 ? c.byte() : 0;
         if ((d1 | d2) & 0x80) c.fail("a status byte where a data byte belongs");
         ev.message = {0.0, status, d1, d2};
         if (out.size() >= kMaxMidiEvents) c.fail(tooManyEvents());
@@ -135,6 +130,11 @@ void readTrack(Cursor c, int track, std::vector<TickEvent>& out) {
 }
 
 }  // namespace
+
+int midiDataBytes(uint8_t status) {
+    const uint8_t kind = status & 0xF0;
+    return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+}
 
 MidiFile parseMidiFile(const std::vector<uint8_t>& bytes, const std::string& name) {
     Cursor file(bytes.data(), bytes.size(), name);

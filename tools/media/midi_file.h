@@ -17,6 +17,10 @@ struct MidiMessage {
     uint8_t data2 = 0;  // 0 for messages with one data byte
 };
 
+// The data bytes after a channel message's status: 1 for program change and channel pressure,
+// else 2.
+int midiDataBytes(uint8_t status);
+
 struct MidiFile {
     int format = 0;
     int tracks = 0;

@@ -23,11 +23,6 @@ void putBe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int s = 8 * (bytes - 1); s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
 
-int dataBytesOf(uint8_t status) {
-    const uint8_t kind = status & 0xF0;
-    return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-}
-
 }  // namespace
 
 int ticksPerQuarterFor(double bpm) {
@@ -67,7 +62,7 @@ std::vector<uint8_t> encodeMidiFile(const std::vector<MidiMessage>& messages, co
         last = std::max(last, tick);
         track.push_back(m.status);
         track.push_back(m.data1);
-        if (dataBytesOf(m.status) == 2) track.push_back(m.data2);
+        if (midiDataBytes(m.status) == 2) track.push_back(m.data2);
     }
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
 

@@ -205,6 +205,8 @@ int main(int argc, char** argv) {
     int64_t nonFinite = 0, segments = 0, paramChanges = 0, programChanges = 0, midiEvents = 0;
     float peak = 0;
     long rssWarm = -1, rssMax = 0;
+    // The figures' own chunks since the warm-up, which are not growth.
+    auto logGrowthKiB = [&] { return rssWarm < 0 ? 0L : static_cast<long>((log.bytes() - logBytesWarm) / 1024); };
     const int64_t warmBlock = static_cast<int64_t>(60.0 * s.rate / s.block);  // a minute of audio
     const auto wallStart = std::chrono::steady_clock::now();
     std::unique_ptr<SignalGenerator> gen;
@@ -292,9 +294,7 @@ int main(int argc, char** argv) {
             rssWarm = residentKiB();
             logBytesWarm = log.bytes();
         }
-        // The figures' own chunks are not growth.
-        const long logGrowthKiB = rssWarm < 0 ? 0 : static_cast<long>((log.bytes() - logBytesWarm) / 1024);
-        if (done % 4096 == 0) rssMax = std::max(rssMax, residentKiB() - logGrowthKiB);
+        if (done % 4096 == 0) rssMax = std::max(rssMax, residentKiB() - logGrowthKiB());
         if (done > 0 && done % reportEvery == 0) {
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
             std::printf("  %6.1f min of audio in %6.1f s, resident %ld KiB\n",
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
                      static_cast<long long>(done));
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const long rssEnd = residentKiB() - (rssWarm < 0 ? 0 : static_cast<long>((log.bytes() - logBytesWarm) / 1024));
+    const long rssEnd = residentKiB() - logGrowthKiB();
     rssMax = std::max(rssMax, rssEnd);
     if (rssWarm < 0) rssWarm = rssEnd;
 
